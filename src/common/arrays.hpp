@@ -1,0 +1,39 @@
+// The arrays the stages hand on: made by the stage that fills them, alive for the whole run,
+// only read afterwards.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace chg {
+
+// The first 200 characters of a line, blank-padded: all that the label search and the slice
+// reads ever look at.
+using c200 = std::array<char, 200>;
+
+// A name field: read and then ignored.
+using c80 = std::array<char, 80>;
+
+// A run of consecutive molecules of one type.
+struct mol_run {
+  std::int32_t type;
+  std::int32_t count;  // at least 1
+};
+
+// The molecule list. The runs stand for the per-molecule list in system order, molecule 1
+// first; one entry per molecule would need 8 GiB for a valid dump of 2^31 - 1 molecules.
+struct molecule_list {
+  std::int32_t total = 0;
+  std::vector<mol_run> moltypearr;
+};
+
+// The molecule types: atom counts and charges, type t in column t.
+struct type_table {
+  std::int32_t ntype = 0;
+  std::int32_t capacity = 0;                 // the largest atom count, as surveyed
+  std::vector<std::int32_t> natm_moltype;    // entry t: atom count of type t
+  std::vector<std::vector<double>> chgmol;   // column t: charges of type t's atoms, in order
+};
+
+}  // namespace chg

@@ -1,0 +1,37 @@
+#include "common/console.hpp"
+
+#include "common/fatal.hpp"
+#include "common/sysio.hpp"
+
+namespace chg {
+
+namespace {
+
+constexpr std::size_t line_width = 80;
+
+}  // namespace
+
+void say(console& con, std::string_view text) {
+  do {
+    std::string_view part = text.substr(0, line_width - 1);
+    text.remove_prefix(part.size());
+    std::fputc(' ', con.out);
+    std::fwrite(part.data(), 1, part.size(), con.out);
+    std::fputc('\n', con.out);
+  } while (!text.empty());
+}
+
+void put_line(console& con, std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), con.out);
+  std::fputc('\n', con.out);
+}
+
+void pause(console& con) {
+  // The prompt must be on the screen before the program waits.
+  std::fflush(con.out);
+  int ch = std::fgetc(con.in);
+  if (ch == EOF) fail(std::ferror(con.in) ? c_read : c_eof, unit_stdin, stdin_name());
+  while (ch != '\n' && ch != EOF) ch = std::fgetc(con.in);
+}
+
+}  // namespace chg

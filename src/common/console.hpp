@@ -1,0 +1,26 @@
+// The console dialogue: free-form lines, fixed-column lines and the pause. The streams are
+// handed in, so that tests can run a dialogue in-process.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace chg {
+
+struct console {
+  std::FILE* in;
+  std::FILE* out;
+};
+
+// A free-form line: a blank, then the text; text past column 80 goes on in a new line that
+// again begins with a blank. An empty text gives a line holding a single blank.
+void say(console& con, std::string_view text);
+
+// A fixed-column line, written as it was built.
+void put_line(console& con, std::string_view line);
+
+// Reads one line of input and discards it; a last line without a line feed counts. At the
+// end of input (or on a read error) this is a fatal error on the standard-input unit.
+void pause(console& con);
+
+}  // namespace chg

@@ -1,0 +1,44 @@
+// The few operating-system calls the utility makes, behind one small interface so that the
+// rest of the code is the same on Linux and Windows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace chg {
+
+// True when `name` exists and is not a directory (its status only; permissions do not matter).
+bool file_present(const char* name);
+
+// The working directory, the platform's separator and `name`: the form diagnostics use.
+std::string full_path(std::string_view name);
+
+// The name of standard input in diagnostics: the terminal's name, or the path of the
+// process's descriptor 0 when input is not a terminal.
+std::string stdin_name();
+
+// Makes sure descriptors 0, 1 and 2 are open, so that no file the run opens can take the place
+// of a closed standard stream.
+void guard_std_streams();
+
+// Opens `name` for reading only; returns the descriptor, or -1 with the condition number of the
+// failure in `cond` (file not found, permission denied, open failure). A file that cannot be
+// read again from its start (a pipe, a terminal) is an open failure.
+int open_read(const char* name, int& cond);
+
+// Creates `name` or empties it, for writing; new files get read and write permission for
+// everyone as far as the file-creation mask allows. Returns -1 with the condition on failure.
+int open_write(const char* name, int& cond);
+
+// Reads up to n bytes; returns the count, 0 at the end, -1 on an error.
+std::int64_t read_some(int fd, char* p, std::size_t n);
+
+// Writes all n bytes; false on an error.
+bool write_all(int fd, const char* p, std::size_t n);
+
+bool seek_to(int fd, std::int64_t off);
+bool close_file(int fd);
+
+}  // namespace chg

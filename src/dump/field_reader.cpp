@@ -1,0 +1,204 @@
+#include "dump/field_reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "common/fatal.hpp"
+#include "dump/number_form.hpp"
+
+namespace chg {
+
+namespace {
+
+bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
+
+// Reads the line-field characters of the dump: a line end (LF, or CR LF) reads as '\n', the
+// end of the file as -1.
+struct line_stream {
+  dump_cursor& c;
+  std::int64_t p;     // the next byte
+  std::int64_t line;  // the start of p's line
+  int width = 1;      // bytes of the character peek() saw
+};
+
+int peek(line_stream& s) {
+  int b = byte_at(s.c, s.p);
+  s.width = 1;
+  if (b == '\r' && byte_at(s.c, s.p + 1, s.p) == '\n') {
+    s.width = 2;
+    return '\n';
+  }
+  return b;
+}
+
+// Moves past the character peek() saw last.
+void advance(line_stream& s, int seen) {
+  s.p += s.width;
+  if (seen == '\n') s.line = s.p;
+}
+
+// Skips blanks, tabs, stray carriage returns and line ends; returns the next character.
+int skip_space(line_stream& s) {
+  for (;;) {
+    int ch = peek(s);
+    if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return ch;
+    advance(s, ch);
+  }
+}
+
+bool ends_name(int ch) {
+  return ch < 0 || ch == ' ' || ch == '\t' || ch == ',' || ch == '/' || ch == '\n';
+}
+
+bool ends_number(int ch) { return ends_name(ch) || ch == ')'; }
+
+// The count r of an r* prefix; 0 is no count.
+std::int64_t repeat_count(std::string_view digits) {
+  std::int64_t r = 0;
+  for (char ch : digits) r = std::min<std::int64_t>(r * 10 + (ch - '0'), 1LL << 40);
+  return r;
+}
+
+// A quoted string, opened by `mark`: a doubled mark stands for one, line ends add nothing, and
+// only a separator or the end of the line may follow the closing mark.
+void read_quoted(line_stream& s, int mark, std::string& tok) {
+  advance(s, mark);
+  for (;;) {
+    int ch = peek(s);
+    if (ch < 0) fail(c_eof, unit_dump, s.c.path);
+    advance(s, ch);
+    if (ch == '\n') continue;
+    if (ch == mark) {
+      int next = peek(s);
+      if (next != mark) {
+        if (!ends_name(next)) fail(c_syntax, unit_dump, s.c.path);
+        return;
+      }
+      advance(s, next);
+    }
+    tok += static_cast<char>(ch);
+  }
+}
+
+void store_name(c80& n, std::string_view tok) {
+  std::size_t k = std::min(tok.size(), n.size());
+  std::memcpy(n.data(), tok.data(), k);
+  std::memset(n.data() + k, ' ', n.size() - k);
+}
+
+void raise(conv r, int unit, std::string_view file) {
+  fail(r == conv::range ? c_conv : c_syntax, unit, file);
+}
+
+// A slice read's one value, converted by `convert`.
+template <class T, class Convert>
+void slice_value(std::string_view s, T& v, Convert convert) {
+  std::size_t i = s.find_first_not_of(" \t\n");
+  if (i == std::string_view::npos) fail(c_eof, unit_slice, slice_file);
+  if (s[i] == ',' || s[i] == '/') return;
+  std::size_t j = i;
+  while (j < s.size() && is_digit(s[j])) ++j;
+  bool repeated = j > i && j < s.size() && s[j] == '*';
+  if (repeated) {
+    if (repeat_count(s.substr(i, j - i)) == 0) fail(c_syntax, unit_slice, slice_file);
+    i = j + 1;
+  }
+  std::size_t e = std::min(s.find_first_of(", \t/)", i), s.size());
+  if (e == i) {
+    if (repeated) return;  // r* alone: empty values
+    fail(c_syntax, unit_slice, slice_file);
+  }
+  T x{};
+  conv r = convert(s.substr(i, e - i), x);
+  if (r != conv::ok) raise(r, unit_slice, slice_file);
+  v = x;
+}
+
+std::string_view text(const c200& w) { return {w.data(), w.size()}; }
+
+}  // namespace
+
+void read_fields(dump_cursor& c, std::span<const target> targets) {
+  line_stream s{c, c.pos, c.pos};
+  std::string tok;
+  bool after_value = false;  // a comma now is the separator after a value, not an empty value
+  std::size_t k = 0;
+  while (k < targets.size()) {
+    int ch = skip_space(s);
+    if (ch < 0) fail(c_eof, unit_dump, c.path);
+    if (ch == ',') {
+      advance(s, ch);
+      if (!after_value) ++k;
+      after_value = false;
+      continue;
+    }
+    if (ch == '/') {
+      advance(s, ch);
+      break;
+    }
+    const target& t = targets[k];
+    auto ends = t.name != nullptr ? ends_name : ends_number;
+    tok.clear();
+    while (is_digit(ch)) {
+      tok += static_cast<char>(ch);
+      advance(s, ch);
+      ch = peek(s);
+    }
+    std::int64_t r = 1;
+    bool repeated = !tok.empty() && ch == '*';
+    if (repeated) {
+      r = repeat_count(tok);
+      if (r == 0) fail(c_syntax, unit_dump, c.path);
+      advance(s, ch);
+      ch = peek(s);
+      tok.clear();
+    }
+    bool quoted = t.name != nullptr && tok.empty() && (ch == '\'' || ch == '"');
+    if (quoted) {
+      read_quoted(s, ch, tok);
+    } else {
+      while (!ends(ch)) {
+        tok += static_cast<char>(ch);
+        advance(s, ch);
+        ch = peek(s);
+      }
+    }
+    bool empty = !quoted && tok.empty();
+    if (empty && !repeated) fail(c_syntax, unit_dump, c.path);
+    for (std::int64_t i = 0; i < r && k < targets.size(); ++i, ++k) {
+      if (empty) continue;
+      if (targets[k].name != nullptr) store_name(*targets[k].name, tok);
+      if (targets[k].value != nullptr) {
+        // A repeated value is converted for each target's own kind.
+        conv cr = to_int(tok, *targets[k].value);
+        if (cr != conv::ok) raise(cr, unit_dump, c.path);
+      }
+    }
+    after_value = true;
+  }
+  c.last = s.line;
+  c.pos = skip_line(c, s.p);
+}
+
+void slice_int(std::string_view slice, std::int32_t& v) { slice_value(slice, v, to_int); }
+
+void slice_real(std::string_view slice, double& v) { slice_value(slice, v, to_real); }
+
+void bracketed_count(const c200& w, std::int32_t& v) {
+  std::string_view t = text(w);
+  std::size_t open = t.find('(');
+  std::size_t close = t.find(')');
+  std::size_t from = open == std::string_view::npos ? 0 : open + 1;
+  std::size_t to = close == std::string_view::npos ? 0 : close;
+  slice_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
+}
+
+void charge_after_q(const c200& w, double& v) {
+  std::string_view t = text(w);
+  std::size_t k = t.find("q=");
+  std::size_t from = k == std::string_view::npos ? 1 : k + 2;
+  slice_real(t.substr(std::min(from, t.size())), v);
+}
+
+}  // namespace chg

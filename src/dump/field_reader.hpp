@@ -1,0 +1,45 @@
+// The field reader: values taken from the dump's lines in list-directed form (values split by
+// blanks or commas, empty values, a slash ending the read, repeat counts, quoted strings), and
+// from a slice of a line window (the bracketed count, the charge after "q=").
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "common/arrays.hpp"
+#include "dump/cursor.hpp"
+
+namespace chg {
+
+// One target of a line-field read: a name or an integer.
+struct target {
+  c80* name = nullptr;
+  std::int32_t* value = nullptr;
+};
+
+inline target name_target(c80& n) { return {&n, nullptr}; }
+inline target int_target(std::int32_t& v) { return {nullptr, &v}; }
+
+// Reads values into the targets from the line at the position and, where it runs out, the
+// lines after it; the position then is the start of the line after the last one used. An
+// empty value or a slash leaves a target as it was. Fails with end-of-file, syntax or
+// conversion errors on the dump's unit.
+void read_fields(dump_cursor& c, std::span<const target> targets);
+inline void read_fields(dump_cursor& c, std::initializer_list<target> targets) {
+  read_fields(c, std::span<const target>(targets.begin(), targets.size()));
+}
+
+// The whole line is the text of a slice read, so running out of it before a value is found
+// is an end-of-file error on the slice's unit. An empty value leaves the target as it was.
+void slice_int(std::string_view slice, std::int32_t& v);
+void slice_real(std::string_view slice, double& v);
+
+// The integer between the first "(" and the first ")" of the window.
+void bracketed_count(const c200& w, std::int32_t& v);
+
+// The real after the first "q=" of the window (from column 2 without one).
+void charge_after_q(const c200& w, double& v);
+
+}  // namespace chg

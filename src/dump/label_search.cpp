@@ -1,0 +1,95 @@
+#include "dump/label_search.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "common/arrays.hpp"
+
+namespace chg {
+
+namespace {
+
+constexpr std::int64_t window = static_cast<std::int64_t>(std::tuple_size_v<c200>);
+
+// The byte of the label to look for with memchr: punctuation is rare in a dump, letters are
+// not (every atom line holds "m=", so "moltype (" is best found by its bracket).
+std::size_t pivot(std::string_view label) {
+  for (std::size_t i = label.size(); i-- > 0;) {
+    unsigned char ch = static_cast<unsigned char>(label[i]);
+    if (ch != ' ' && !std::isalnum(ch)) return i;
+  }
+  return label.size() - 1;
+}
+
+// The first place in [from, to) where the whole label stands, or nullptr.
+const char* find_label(const char* from, const char* to, std::string_view label, std::size_t piv) {
+  const auto n = label.size();
+  if (to - from < static_cast<std::ptrdiff_t>(n)) return nullptr;
+  const char* p = from + piv;
+  const char* last = to - (n - piv);  // the last place the pivot byte can stand
+  while (p <= last) {
+    p = static_cast<const char*>(
+        std::memchr(p, label[piv], static_cast<std::size_t>(last - p + 1)));
+    if (p == nullptr) return nullptr;
+    if (std::memcmp(p - piv, label.data(), n) == 0) return p - piv;
+    ++p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void loclabel(dump_cursor& c, console& con, std::string_view label) {
+  const auto n = static_cast<std::int64_t>(label.size());
+  const std::size_t piv = pivot(label);
+  std::int64_t s = c.pos;   // where the search goes on
+  std::int64_t ls = c.pos;  // the start of a line at or before s
+  bool skipping = false;    // s lies in a line that cannot hold the label in its window
+  if (byte_at(c, s) >= 0) {
+    for (;;) {
+      const char* base = c.buf.data() - c.off;  // base[p] is the byte at offset p
+      const std::int64_t end = held_end(c);
+      if (skipping) {
+        const void* lf = std::memchr(base + s, '\n', static_cast<std::size_t>(end - s));
+        if (lf != nullptr) {
+          ls = s = static_cast<const char*>(lf) - base + 1;
+          skipping = false;
+        } else {
+          s = end;
+        }
+      }
+      if (!skipping) {
+        if (const char* hit = find_label(base + s, base + end, label, piv)) {
+          const std::int64_t h = hit - base;
+          // The label must end within column 200, so its line must start at or after
+          // need. Only that far back is looked at: a long line costs one short look.
+          const std::int64_t need = h + n - window;
+          const std::int64_t lo = std::max(ls, need);
+          std::int64_t q = h;
+          while (q > lo && base[q - 1] != '\n') --q;
+          if (q > lo || q == ls || (q == need && base[q - 1] == '\n')) {
+            c.pos = c.last = q;
+            return;
+          }
+          s = h;
+          skipping = true;
+          continue;
+        }
+        s = std::max(s, end - (n - 1));
+      }
+      // Keep what a label that runs over the block's end needs: its first bytes and the 200
+      // columns before them.
+      const std::int64_t keep = std::min(s, std::max(ls, s - window - n));
+      if (!fill(c, keep)) break;
+    }
+  }
+  c.pos = c.last = held_end(c);
+  std::string_view shown = label.substr(0, label.find_last_not_of(' ') + 1);
+  say(con, std::string("Error in finding ").append(shown));
+  pause(con);
+}
+
+}  // namespace chg

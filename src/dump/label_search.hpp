@@ -1,0 +1,18 @@
+// The label search: skips forward to the next line whose first 200 columns hold a label.
+#pragma once
+
+#include <string_view>
+
+#include "common/console.hpp"
+#include "dump/cursor.hpp"
+
+namespace chg {
+
+// Leaves the position at the start of the first line, at or after the current position, that
+// holds `label` within its first 200 columns, so that the next read returns that line. When
+// no line holds it, says "Error in finding <label>", pauses, and leaves the position at the
+// end of the file; the caller is not told, and its next read fails there. Labels match byte
+// for byte and never end in a blank, so the window's blank padding cannot complete one.
+void loclabel(dump_cursor& c, console& con, std::string_view label);
+
+}  // namespace chg

@@ -1,0 +1,107 @@
+#include "dump/number_form.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace chg {
+
+namespace {
+
+enum class form { integer, real, bad };
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+bool is_exponent(char ch) {
+  return ch == 'e' || ch == 'E' || ch == 'd' || ch == 'D' || ch == 'q' || ch == 'Q';
+}
+
+form classify(std::string_view t) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && is_digit(t[i])) ++i, ++digits;
+  bool real = false;
+  if (i < n && t[i] == '.') {
+    real = true;
+    ++i;
+    while (i < n && is_digit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return form::bad;
+  if (i < n && is_exponent(t[i])) {
+    real = true;
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t exp_digits = 0;
+    while (i < n && is_digit(t[i])) ++i, ++exp_digits;
+    if (exp_digits == 0) return form::bad;
+  }
+  if (i != n) return form::bad;
+  return real ? form::real : form::integer;
+}
+
+// Converts a token of real form: the exponent letter becomes 'e' and a leading '+' goes, which
+// is the form std::from_chars takes.
+conv convert_real(std::string_view t, double& v) {
+  char small[64];
+  std::string large;
+  char* p = small;
+  if (t.size() > sizeof small) {
+    large.resize(t.size());
+    p = large.data();
+  }
+  std::size_t n = 0;
+  for (char ch : t) {
+    if (ch == '+' && n == 0) continue;
+    p[n++] = is_exponent(ch) ? 'e' : ch;
+  }
+  auto r = std::from_chars(p, p + n, v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Either too large for a double, or so small that it is all but zero: strtod tells which,
+    // and gives the nearest value in the second case.
+    std::string s(p, n);
+    double w = std::strtod(s.c_str(), nullptr);
+    if (std::isinf(w)) return conv::range;
+    v = w;
+    return conv::ok;
+  }
+  return r.ec == std::errc() && r.ptr == p + n ? conv::ok : conv::syntax;
+}
+
+}  // namespace
+
+conv to_int(std::string_view t, std::int32_t& v) {
+  switch (classify(t)) {
+    case form::bad: return conv::syntax;
+    case form::real: {
+      double d = 0;
+      conv r = convert_real(t, d);
+      if (r != conv::ok) return r;
+      // Cut toward zero; the cut value must fit in 32 bits.
+      if (!(d > -2147483649.0 && d < 2147483648.0)) return conv::range;
+      v = static_cast<std::int32_t>(d);
+      return conv::ok;
+    }
+    case form::integer: break;
+  }
+  bool neg = t[0] == '-';
+  if (t[0] == '+' || t[0] == '-') t.remove_prefix(1);
+  std::int64_t m = 0;  // the magnitude, stopped once out of range
+  for (char ch : t) {
+    m = m * 10 + (ch - '0');
+    if (m > 2147483648LL) return conv::range;
+  }
+  if (neg) m = -m;
+  if (m > 2147483647LL) return conv::range;
+  v = static_cast<std::int32_t>(m);
+  return conv::ok;
+}
+
+conv to_real(std::string_view t, double& v) {
+  if (classify(t) == form::bad) return conv::syntax;
+  return convert_real(t, v);
+}
+
+}  // namespace chg

@@ -1,0 +1,55 @@
+// chgextract: the partial charge of every atom of a simulated system, from the text dump of
+// its run-input file (dump.txt) to a per-atom table (charge.txt).
+
+#include <cstdio>
+#include <new>
+
+#include "common/console.hpp"
+#include "common/fatal.hpp"
+#include "common/sysio.hpp"
+#include "dump/dump_reader.hpp"
+#include "output/charge_writer.hpp"
+
+namespace {
+
+int run(chg::console& con) {
+  chg::say(con, "Extract atomic charges from formatted .tpr file");
+  chg::say(con, "Version 1.1, release date: 2020-Jan-3");
+  chg::say(con, "Programmed by the chgextract developers (see README.md for contact)");
+  chg::say(con, "");
+  if (!chg::file_present("dump.txt")) {
+    chg::say(con, "Error: Unable to find dump.txt in current folder!");
+    chg::say(con, "Press ENTER button to exit");
+    chg::pause(con);
+    return 0;
+  }
+  chg::dump_cursor dump = chg::open_dump("dump.txt");
+  chg::molecule_list ml = chg::read_molecule_list(dump, con);
+  chg::type_table tt = chg::read_type_charges(dump, con, ml);
+  chg::close_dump(dump);
+  chg::write_charge_table(con, ml, tt);
+  chg::say(con, "Press ENTER to exit");
+  chg::pause(con);
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  chg::guard_std_streams();
+  chg::console con{stdin, stdout};
+  int status = 0;
+  try {
+    status = run(con);
+  } catch (const chg::fatal_error& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", chg::diagnostic(e).c_str());
+    return e.cond;
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", chg::diagnostic({chg::c_memory, "insufficient virtual memory"}).c_str());
+    return chg::c_memory;
+  }
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case against the built executable, in a fresh temporary folder.
+#
+# usage: run_case.sh CASE_DIR COMMAND...   (COMMAND: the executable, after an emulator if any)
+#
+# A case folder holds:
+#   dump.txt | dump.from   the input, or the path (from tests/) of a fixture dump to copy
+#   stdin                  standard input (absent: empty input)
+#   args                   command-line words, one line
+#   charge.before          copied in as charge.txt before the run
+#   setup.sh               run in the folder before the run (links, folders, permissions)
+#   as_user                when run as root, run the utility as an unprivileged user
+#   stdout, stderr, status expected console output and exit status (absent: empty, empty, 0)
+#   charge.txt | charge.from   the expected table; else charge.before, unchanged; else none
+#   after.sh               extra checks in the folder after the run; replaces the table check
+# In stderr, @DIR@ stands for the folder and @PID@ for the process id.
+# Exit status: 0 passed, 1 failed, 77 skipped.
+set -u
+case_dir=$(cd "$1" && pwd); shift
+tests_dir=$(cd "$case_dir/../.." && pwd)
+name=$(basename "$case_dir")
+work=$(mktemp -d "${TMPDIR:-/tmp}/chgcase.XXXXXX")
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+chmod 755 "$work"
+
+fail() { echo "FAIL $name: $*"; exit 1; }
+
+if [ -f "$case_dir/dump.txt" ]; then cp "$case_dir/dump.txt" "$work/dump.txt"; fi
+if [ -f "$case_dir/dump.from" ]; then cp "$tests_dir/$(cat "$case_dir/dump.from")" "$work/dump.txt"; fi
+if [ -f "$case_dir/charge.before" ]; then cp "$case_dir/charge.before" "$work/charge.txt"; fi
+if [ -f "$case_dir/setup.sh" ]; then
+  (cd "$work" && bash "$case_dir/setup.sh") || fail "setup.sh failed"
+fi
+
+args=()
+if [ -f "$case_dir/args" ]; then read -r -a args <"$case_dir/args"; fi
+stdin_file=/dev/null
+[ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
+
+runner=()
+if [ -f "$case_dir/as_user" ] && [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null || { echo "SKIP $name: needs setpriv to drop root"; exit 77; }
+  runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+
+(cd "$work" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$work.out" 2>"$work.err")
+status=$?
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$work.out" "$work.err"' EXIT
+
+# Console text as a Linux console shows it: CR LF line ends (a Windows build) read as LF, and
+# the folder and process id as placeholders.
+normalise() {
+  sed -e 's/\r$//' -e "s|$work|@DIR@|g" -e 's|/proc/[0-9]*/fd/0|/proc/@PID@/fd/0|g' \
+    ${E2E_PATH_SED:+-e "$E2E_PATH_SED"} "$1"
+}
+
+want_status=0
+[ -f "$case_dir/status" ] && want_status=$(cat "$case_dir/status")
+ok=1
+if ! diff -u "$case_dir/stdout" <(normalise "$work.out") >"$work.diff"; then
+  echo "stdout differs:"; cat "$work.diff"; ok=0
+fi
+want_err=/dev/null
+[ -f "$case_dir/stderr" ] && want_err="$case_dir/stderr"
+if ! diff -u "$want_err" <(normalise "$work.err") >"$work.diff"; then
+  echo "stderr differs:"; cat "$work.diff"; ok=0
+fi
+rm -f "$work.diff"
+[ "$status" = "$want_status" ] || { echo "exit status $status, expected $want_status"; ok=0; }
+
+if [ -f "$case_dir/after.sh" ]; then
+  (cd "$work" && bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
+else
+  expect=""
+  if [ -f "$case_dir/charge.txt" ]; then expect="$case_dir/charge.txt"
+  elif [ -f "$case_dir/charge.from" ]; then expect="$tests_dir/$(cat "$case_dir/charge.from")"
+  elif [ -f "$case_dir/charge.before" ]; then expect="$case_dir/charge.before"
+  fi
+  if [ -n "$expect" ]; then
+    cmp "$expect" "$work/charge.txt" || { echo "charge.txt differs from $expect"; ok=0; }
+  elif [ -e "$work/charge.txt" ] || [ -L "$work/charge.txt" ]; then
+    echo "charge.txt was written"; ok=0
+  fi
+fi
+[ $ok = 1 ] || fail "see above"
+echo "PASS $name"

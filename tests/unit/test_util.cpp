@@ -1,0 +1,59 @@
+#include "test_util.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace chg::test {
+
+std::string temp_dir() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  auto dir = std::filesystem::temp_directory_path() / ("chgtest-" + std::to_string(rng()));
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+std::string temp_file(std::string_view bytes, std::string_view name) {
+  std::string path = temp_dir() + "/" + std::string(name);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fake_console::fake_console(std::string_view input) : con{std::tmpfile(), std::tmpfile()} {
+  std::fwrite(input.data(), 1, input.size(), con.in);
+  std::rewind(con.in);
+}
+
+fake_console::~fake_console() {
+  std::fclose(con.in);
+  std::fclose(con.out);
+}
+
+std::string fake_console::output() {
+  std::fflush(con.out);
+  long end = std::ftell(con.out);
+  std::string s(static_cast<std::size_t>(end), '\0');
+  std::rewind(con.out);
+  std::size_t n = std::fread(s.data(), 1, s.size(), con.out);
+  s.resize(n);
+  std::fseek(con.out, 0, SEEK_END);
+  return s;
+}
+
+long fake_console::input_left() {
+  long here = std::ftell(con.in);
+  std::fseek(con.in, 0, SEEK_END);
+  long end = std::ftell(con.in);
+  std::fseek(con.in, here, SEEK_SET);
+  return end - here;
+}
+
+}  // namespace chg::test

@@ -1,0 +1,47 @@
+// Helpers shared by the unit tests: temporary files, an in-process console, and catching the
+// fatal path's error value.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/console.hpp"
+#include "common/fatal.hpp"
+
+namespace chg::test {
+
+// A file holding `bytes` in a fresh temporary folder; returns its path.
+std::string temp_file(std::string_view bytes, std::string_view name = "dump.txt");
+
+// A fresh, empty temporary folder.
+std::string temp_dir();
+
+std::string read_file(const std::string& path);
+
+// A console whose input is `input` and whose output is kept for inspection.
+struct fake_console {
+  explicit fake_console(std::string_view input = "");
+  ~fake_console();
+  fake_console(const fake_console&) = delete;
+  fake_console& operator=(const fake_console&) = delete;
+  std::string output();
+  long input_left();  // bytes of input not read yet
+  console con;
+};
+
+// Runs f and returns the fatal error it raised, if any.
+template <class F>
+std::optional<fatal_error> fatal_of(F&& f) {
+  try {
+    f();
+  } catch (const fatal_error& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace chg::test
