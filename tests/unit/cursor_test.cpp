@@ -1,1 +1,138 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "dump/cursor.hpp"
 #include "test_util.hpp"
+
+namespace chg {
+namespace {
+
+std::string window_text(const c200& w) {
+  std::string s(w.data(), w.size());
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Each case: the file's bytes and the lines, as their windows show them without the padding.
+struct line_case {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+const std::string long_tail(300, 'x');
+
+const line_case line_cases[] = {
+    {"empty file", "", {}},
+    {"one line", "abc\n", {"abc"}},
+    {"no final line feed", "abc\ndef", {"abc", "def"}},
+    {"blank lines", "\n\n  \n", {"", "", ""}},
+    {"crlf", "ab\r\ncd\r\n", {"ab", "cd"}},
+    {"only one cr dropped", "ab\r\r\n", {"ab\r"}},
+    {"cr not before lf stays", "a\rb\n", {"a\rb"}},
+    {"cr at end without lf stays", "ab\r", {"ab\r"}},
+    {"only carriage returns", "\r\r\r", {"\r\r\r"}},
+    {"nul bytes", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+    {"long line cut at 200", std::string(200, 'y') + long_tail + "\nnext\n",
+     {std::string(200, 'y'), "next"}},
+    {"200 columns then crlf", std::string(199, 'y') + "z\r\nnext\n", {std::string(199, 'y') + "z", "next"}},
+    {"cr in column 200 before lf dropped", std::string(199, 'y') + "\r\nnext", {std::string(199, 'y'), "next"}},
+    {"cr in column 201 not seen", std::string(200, 'y') + "\r\nn", {std::string(200, 'y'), "n"}},
+};
+
+// The cursor must give the same lines whatever its block size: 1 and 7 put every line end and
+// the 200th column on a block edge somewhere.
+const std::size_t blocks[] = {1, 7, 64, dump_block};
+
+TEST(Cursor, LinesAtEveryBlockSize) {
+  for (const line_case& lc : line_cases) {
+    for (std::size_t block : blocks) {
+      SCOPED_TRACE(std::string(lc.name) + ", block " + std::to_string(block));
+      dump_cursor c = open_dump(test::temp_file(lc.bytes).c_str(), block);
+      c200 w;
+      std::vector<std::string> got;
+      while (next_line(c, w)) got.push_back(window_text(w));
+      EXPECT_EQ(got, lc.lines);
+    }
+    SCOPED_TRACE(std::string(lc.name) + ", in memory");
+    dump_cursor c = memory_dump(lc.bytes, "mem");
+    c200 w;
+    std::vector<std::string> got;
+    while (next_line(c, w)) got.push_back(window_text(w));
+    EXPECT_EQ(got, lc.lines);
+  }
+}
+
+TEST(Cursor, WindowIsBlankPadded) {
+  dump_cursor c = memory_dump("ab\n", "mem");
+  c200 w;
+  w.fill('#');
+  ASSERT_TRUE(next_line(c, w));
+  EXPECT_EQ(std::string(w.data(), 2), "ab");
+  EXPECT_EQ(std::string(w.data() + 2, 198), std::string(198, ' '));
+}
+
+TEST(Cursor, StepBackAndRewind) {
+  for (std::size_t block : blocks) {
+    SCOPED_TRACE(block);
+    dump_cursor c = open_dump(test::temp_file("one\n" + long_tail + "\nthree").c_str(), block);
+    c200 w;
+    ASSERT_TRUE(next_line(c, w));
+    ASSERT_TRUE(next_line(c, w));
+    step_back(c);
+    ASSERT_TRUE(next_line(c, w));
+    EXPECT_EQ(window_text(w), long_tail.substr(0, 200));
+    ASSERT_TRUE(next_line(c, w));
+    EXPECT_EQ(window_text(w), "three");
+    EXPECT_FALSE(next_line(c, w));
+    EXPECT_FALSE(next_line(c, w));
+    rewind(c);
+    ASSERT_TRUE(next_line(c, w));
+    EXPECT_EQ(window_text(w), "one");
+  }
+}
+
+TEST(Cursor, ReadPastTheEndIsEndOfFile) {
+  dump_cursor c = memory_dump("x\n", "/d/dump.txt");
+  c200 w;
+  read_line(c, w);
+  auto e = test::fatal_of([&] { read_line(c, w); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->cond, c_eof);
+  EXPECT_EQ(e->text, "end-of-file during read, unit 10, file /d/dump.txt");
+}
+
+TEST(Cursor, OpenFailures) {
+  std::string dir = test::temp_dir();
+  auto missing = test::fatal_of([&] { open_dump((dir + "/none.txt").c_str()); });
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->cond, c_not_found);
+
+  auto folder = test::fatal_of([&] { open_dump(dir.c_str()); });
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->cond, c_open);
+
+  // A pipe cannot be read again from its start; without a writer it must not hang the open.
+  std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto pipe = test::fatal_of([&] { open_dump(fifo.c_str()); });
+  ASSERT_TRUE(pipe);
+  EXPECT_EQ(pipe->cond, c_open);
+
+}
+
+TEST(Cursor, OpenWithoutPermission) {
+  // The end-to-end cases run this as an unprivileged user when the tests run as root.
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  std::string locked = test::temp_file("x\n");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  auto denied = test::fatal_of([&] { open_dump(locked.c_str()); });
+  ASSERT_TRUE(denied);
+  EXPECT_EQ(denied->cond, c_perm);
+}
+
+}  // namespace
+}  // namespace chg

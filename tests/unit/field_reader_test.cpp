@@ -1,1 +1,267 @@
+#include <string>
+
+#include "dump/cursor.hpp"
+#include "dump/field_reader.hpp"
 #include "test_util.hpp"
+
+namespace chg {
+namespace {
+
+std::string name_text(const c80& n) {
+  std::string s(n.data(), n.size());
+  return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+// Line fields read as name, name, integer. The targets start as "N1", "N2" and 7, so that a
+// target an empty value or a slash leaves alone shows. `next` is the line the cursor is on
+// afterwards. A case with a condition expects that fatal error instead.
+struct fields_case {
+  std::string bytes;
+  std::string n1, n2;
+  std::int32_t v;
+  std::string next;
+  int cond = 0;
+};
+
+const fields_case fields_cases[] = {
+    // The dump's own lines.
+    {"   #molblock                      = 5\nnext", "#molblock", "=", 5, "next"},
+    {"      #molecules                     = 900  more words\nnext", "#molecules", "=", 900, "next"},
+    {"      moltype              = 1 \"SOL\"\nnext", "moltype", "=", 1, "next"},
+    // Separators: commas, blanks, tabs, and line ends between values.
+    {"a,b,3\nnext", "a", "b", 3, "next"},
+    {"a , b ,\t3\nnext", "a", "b", 3, "next"},
+    {"a\tb\t3\nnext", "a", "b", 3, "next"},
+    {"a\n\n  b\n3 4\nnext", "a", "b", 3, "next"},
+    {"a,\n,3\nnext", "a", "N2", 3, "next"},
+    {"a b\r\n3\r\nnext", "a", "b", 3, "next"},
+    {"\ra\rb c 4\nnext", "a\rb", "c", 4, "next"},
+    // Empty values and the slash.
+    {"a,,3\nnext", "a", "N2", 3, "next"},
+    {",b,3\nnext", "N1", "b", 3, "next"},
+    {" , , ,\nnext", "N1", "N2", 7, "next"},
+    {"a b /\nnext", "a", "b", 7, "next"},
+    {"a/b 3\nnext", "a", "N2", 7, "next"},
+    {"/\nnext", "N1", "N2", 7, "next"},
+    // Repeat counts.
+    {"2*x 5\nnext", "x", "x", 5, "next"},
+    {"a 2*\nnext", "a", "N2", 7, "next"},
+    {"3*9\nnext", "9", "9", 9, "next"},
+    {"a b 0*3\nnext", "", "", 0, "", c_syntax},
+    // Names: up to the next separator; an equals sign is an ordinary character.
+    {"#molblock=5 x 3\nnext", "#molblock=5", "x", 3, "next"},
+    {"#molblock= 5\n6\nnext", "#molblock=", "5", 6, "next"},
+    {std::string(90, 'n') + " b 3\nnext", std::string(80, 'n'), "b", 3, "next"},
+    {"a) b) 3)\nnext", "a)", "b)", 3, "next"},
+    // Quoted strings.
+    {"'it''s' \"b\" 3\nnext", "it's", "b", 3, "next"},
+    {"'ab\ncd' x 4\nnext", "abcd", "x", 4, "next"},
+    {"'a'b x 3\n", "", "", 0, "", c_syntax},
+    {"'abc\n", "", "", 0, "", c_eof},
+    // Integers, also from a real form cut toward zero.
+    {"a b +12\nnext", "a", "b", 12, "next"},
+    {"a b -2147483648\nnext", "a", "b", -2147483647 - 1, "next"},
+    {"a b 2.9\nnext", "a", "b", 2, "next"},
+    {"a b -2.9\nnext", "a", "b", -2, "next"},
+    {"a b 1e3\nnext", "a", "b", 1000, "next"},
+    {"a b 1.5D1\nnext", "a", "b", 15, "next"},
+    {"a b 25q-1\nnext", "a", "b", 2, "next"},
+    {"a b 1e-400\nnext", "a", "b", 0, "next"},
+    // Errors.
+    {"a b x\n", "", "", 0, "", c_syntax},
+    {"a b =\n", "", "", 0, "", c_syntax},
+    {"a b 1=\n", "", "", 0, "", c_syntax},
+    {"a b \"3\"\n", "", "", 0, "", c_syntax},
+    {"a b +\n", "", "", 0, "", c_syntax},
+    {"a b 1e\n", "", "", 0, "", c_syntax},
+    {"a b .\n", "", "", 0, "", c_syntax},
+    {"a b inf\n", "", "", 0, "", c_syntax},
+    {"a b 1\r \n", "", "", 0, "", c_syntax},
+    {"a b )\n", "", "", 0, "", c_syntax},
+    {"a b 2147483648\n", "", "", 0, "", c_conv},
+    {"a b -2147483649\n", "", "", 0, "", c_conv},
+    {"a b 3e10\n", "", "", 0, "", c_conv},
+    {"a b 1e309\n", "", "", 0, "", c_conv},
+    {"a b", "", "", 0, "", c_eof},
+    {"", "", "", 0, "", c_eof},
+};
+
+TEST(LineFields, NameNameInteger) {
+  for (const fields_case& fc : fields_cases) {
+    for (std::size_t block : {std::size_t{1}, std::size_t{3}, dump_block}) {
+      SCOPED_TRACE("input: " + fc.bytes + ", block " + std::to_string(block));
+      dump_cursor c = open_dump(test::temp_file(fc.bytes).c_str(), block);
+      c80 n1, n2;
+      n1.fill(' ');
+      n2.fill(' ');
+      n1[0] = 'N', n1[1] = '1', n2[0] = 'N', n2[1] = '2';
+      std::int32_t v = 7;
+      auto e = test::fatal_of(
+          [&] { read_fields(c, {name_target(n1), name_target(n2), int_target(v)}); });
+      if (fc.cond != 0) {
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->cond, fc.cond);
+        continue;
+      }
+      ASSERT_FALSE(e) << e->text;
+      EXPECT_EQ(name_text(n1), fc.n1);
+      EXPECT_EQ(name_text(n2), fc.n2);
+      EXPECT_EQ(v, fc.v);
+      c200 w;
+      ASSERT_TRUE(next_line(c, w));
+      EXPECT_EQ(std::string(w.data(), fc.next.size()), fc.next);
+    }
+  }
+}
+
+TEST(LineFields, ErrorsNameTheDump) {
+  dump_cursor c = memory_dump("a b x\n", "/w/dump.txt");
+  c80 n;
+  std::int32_t v = 0;
+  auto e = test::fatal_of([&] { read_fields(c, {name_target(n), name_target(n), int_target(v)}); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, "list-directed I/O syntax error, unit 10, file /w/dump.txt");
+}
+
+// Slice reads: one value from a text. An empty value leaves the target (here 7 or 7.5) as it
+// was; running out of the text is the end of the file.
+struct slice_case {
+  const char* text;
+  bool real;
+  double want;
+  int cond = 0;
+};
+
+const slice_case slice_cases[] = {
+    {"1960", false, 1960},
+    {"  \t 42  rest", false, 42},
+    {"12,34", false, 12},
+    {"3.7", false, 3},
+    {"2*5", false, 5},
+    {",5", false, 7},
+    {"/", false, 7},
+    {"4*", false, 7},
+    {"", false, 0, c_eof},
+    {"    ", false, 0, c_eof},
+    {"\r5", false, 0, c_syntax},
+    {"'5'", false, 0, c_syntax},
+    {"5x", false, 0, c_syntax},
+    {"99999999999", false, 0, c_conv},
+    {"-3.00000e-01, mB= 1.6", true, -0.3},
+    {" 4.17000e-01", true, 0.417},
+    {"3.5D-01", true, 0.35},
+    {"3.5d-01", true, 0.35},
+    {"3.5Q-01", true, 0.35},
+    {"3.5q-01", true, 0.35},
+    {"3.5E-01", true, 0.35},
+    {".5", true, 0.5},
+    {"5.", true, 5},
+    {"+1.5)", true, 1.5},
+    {"-7", true, -7},
+    {"1e-400", true, 0},
+    {",", true, 7.5},
+    {"Inf", true, 0, c_syntax},
+    {"NaN", true, 0, c_syntax},
+    {"infinity", true, 0, c_syntax},
+    {"0x1p3", true, 0, c_syntax},
+    {"1.0e", true, 0, c_syntax},
+    {"-", true, 0, c_syntax},
+    {"1e309", true, 0, c_conv},
+    {"", true, 0, c_eof},
+};
+
+TEST(SliceRead, Values) {
+  for (const slice_case& sc : slice_cases) {
+    SCOPED_TRACE(std::string("slice: ") + sc.text);
+    double got = 0;
+    auto e = test::fatal_of([&] {
+      if (sc.real) {
+        got = 7.5;
+        slice_real(sc.text, got);
+      } else {
+        std::int32_t v = 7;
+        slice_int(sc.text, v);
+        got = v;
+      }
+    });
+    if (sc.cond != 0) {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->cond, sc.cond);
+      EXPECT_NE(e->text.find(", unit -5, file Internal List-Directed Read"), std::string::npos);
+      continue;
+    }
+    ASSERT_FALSE(e) << e->text;
+    EXPECT_EQ(got, sc.want);
+  }
+}
+
+c200 window(std::string_view s) {
+  c200 w;
+  w.fill(' ');
+  s.copy(w.data(), std::min(s.size(), w.size()));
+  return w;
+}
+
+TEST(SliceRead, BracketedCount) {
+  struct {
+    const char* line;
+    std::int32_t want;
+    int cond;
+  } cases[] = {
+      {"         atom (1960):", 1960, 0},
+      {"atom ( 3 ):", 3, 0},
+      {"atom (3.9)", 3, 0},
+      {"atom (,)", 0, 0},
+      {"atom (3:", 0, c_eof},
+      {"atom ():", 0, c_eof},
+      {") atom (3)", 0, c_eof},
+      {"atom (x)", 0, c_syntax},
+  };
+  for (const auto& bc : cases) {
+    SCOPED_TRACE(bc.line);
+    std::int32_t n = 0;
+    auto e = test::fatal_of([&] { bracketed_count(window(bc.line), n); });
+    if (bc.cond != 0) {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->cond, bc.cond);
+    } else {
+      ASSERT_FALSE(e) << e->text;
+      EXPECT_EQ(n, bc.want);
+    }
+  }
+}
+
+TEST(SliceRead, ChargeAfterQ) {
+  const std::string atom =
+      "            atom[     0]={type=  0, typeB=  0, ptype=    Atom, m= 1.60000e+01, "
+      "q=-8.34000e-01, mB= 1.60000e+01, qB=-8.34000e-01, resind=    0, atomnumber=  8}";
+  struct {
+    std::string line;
+    double want;
+    int cond;
+  } cases[] = {
+      {atom, -0.834, 0},
+      {"q=1.0, q=2.0", 1.0, 0},
+      {" 1.5 rest", 1.5, 0},                          // no "q=": from column 2
+      {"x1.5 rest", 1.5, 0},                          // column 1 is not read
+      {std::string(197, ' ') + "q=5", 5, 0},          // "q=" in column 198: one column left
+      {std::string(198, ' ') + "q=5", 0, c_eof},      // "q=" in column 199: nothing left
+      {"            atom[0]={name=\"OW\"}", 0, c_syntax},
+      {std::string(250, ' ') + "q=5", 0, c_eof},      // past column 200 it is not seen
+  };
+  for (const auto& qc : cases) {
+    SCOPED_TRACE(qc.line);
+    double q = 0;
+    auto e = test::fatal_of([&] { charge_after_q(window(qc.line), q); });
+    if (qc.cond != 0) {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->cond, qc.cond);
+    } else {
+      ASSERT_FALSE(e) << e->text;
+      EXPECT_EQ(q, qc.want);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace chg

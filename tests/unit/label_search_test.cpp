@@ -1,1 +1,113 @@
+#include <string>
+
+#include "dump/cursor.hpp"
+#include "dump/label_search.hpp"
 #include "test_util.hpp"
+
+namespace chg {
+namespace {
+
+std::string pad(std::size_t n) { return std::string(n, ' '); }
+
+const std::string none = "<end>";
+
+// Each case: the file, the label, and the line the next read returns (without its padding),
+// or <end> when no line holds the label.
+struct search_case {
+  const char* name;
+  std::string bytes;
+  std::string label;
+  std::string found;
+};
+
+const search_case search_cases[] = {
+    {"label in the first line", "#molblock = 2\nx\n", "#molblock", "#molblock = 2"},
+    {"label later, mid line", "a\nb\n   #molecules = 9\n", "#molecules", "   #molecules = 9"},
+    {"label ends in column 200", "a\n" + pad(194) + "atom (\n", "atom (", pad(194) + "atom ("},
+    {"label only past column 200", pad(195) + "atom (3):\nz\n", "atom (", none},
+    {"past column 200, then a later line", pad(300) + "atom (3)\n" + pad(10) + "atom (4):\n",
+     "atom (", pad(10) + "atom (4):"},
+    {"moltype matches moltype (", "  moltype (0):\n  moltype = 0\n", "moltype", "  moltype (0):"},
+    {"a tab is not a blank", "moltype\t(0)\nmoltype (1)\n", "moltype (", "moltype (1)"},
+    {"crlf lines", "a\r\nb\r\natom (2):\r\n", "atom (", "atom (2):"},
+    {"last line without line feed", "a\nthe atom (1)", "atom (", "the atom (1)"},
+    {"not found", "a\nb\n", "#molblock", none},
+    {"empty file", "", "#molblock", none},
+    {"partial label at the end", "a\nmoltype", "moltype (", none},
+};
+
+std::string next_text(dump_cursor& c) {
+  c200 w;
+  if (!next_line(c, w)) return none;
+  std::string s(w.data(), w.size());
+  return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+TEST(LabelSearch, FindsTheFirstLineHoldingTheLabelInItsWindow) {
+  for (const search_case& sc : search_cases) {
+    const std::string& found = sc.found;
+    for (std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{100}, dump_block}) {
+      SCOPED_TRACE(std::string(sc.name) + ", block " + std::to_string(block));
+      dump_cursor c = open_dump(test::temp_file(sc.bytes).c_str(), block);
+      test::fake_console fc("\n");
+      loclabel(c, fc.con, sc.label);
+      EXPECT_EQ(next_text(c), found);
+      std::string said = found == none ? " Error in finding " + sc.label + "\n" : "";
+      EXPECT_EQ(fc.output(), said);
+    }
+  }
+}
+
+TEST(LabelSearch, StartsAtTheCurrentLine) {
+  dump_cursor c = memory_dump("atom (1)\nx\natom (2)\n", "mem");
+  test::fake_console fc;
+  loclabel(c, fc.con, "atom (");
+  EXPECT_EQ(next_text(c), "atom (1)");
+  loclabel(c, fc.con, "atom (");
+  EXPECT_EQ(next_text(c), "atom (2)");
+  // Found at once again when the position is on the line itself.
+  step_back(c);
+  loclabel(c, fc.con, "atom (");
+  EXPECT_EQ(next_text(c), "atom (2)");
+}
+
+TEST(LabelSearch, NotFoundPausesAndStaysAtTheEnd) {
+  dump_cursor c = memory_dump("a\nb\n", "mem");
+  test::fake_console fc("first\nsecond\n");
+  loclabel(c, fc.con, "#molecules");
+  EXPECT_EQ(fc.output(), " Error in finding #molecules\n");
+  EXPECT_EQ(fc.input_left(), 7);  // one line of input answered the pause
+  // A second search fails at once, with its own message and pause.
+  loclabel(c, fc.con, "#molecules");
+  EXPECT_EQ(fc.output(), " Error in finding #molecules\n Error in finding #molecules\n");
+  EXPECT_EQ(fc.input_left(), 0);
+  c200 w;
+  EXPECT_FALSE(next_line(c, w));
+  rewind(c);
+  EXPECT_EQ(next_text(c), "a");
+}
+
+TEST(LabelSearch, PauseAtTheEndOfInputIsFatal) {
+  dump_cursor c = memory_dump("a\n", "mem");
+  test::fake_console fc("");
+  auto e = test::fatal_of([&] { loclabel(c, fc.con, "#molblock"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->cond, c_eof);
+  EXPECT_EQ(e->text.rfind("end-of-file during read, unit -4, file ", 0), 0u);
+}
+
+TEST(LabelSearch, ManyLongLinesStayLinear) {
+  // 5,000 lines of 5,000 bytes, each holding the label past column 200 many times: one look
+  // per line, not one per hit.
+  std::string line = pad(200) + std::string(4800, '(');
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += line + "\n";
+  bytes += "(\n";
+  dump_cursor c = memory_dump(bytes, "mem");
+  test::fake_console fc;
+  loclabel(c, fc.con, "(");
+  EXPECT_EQ(next_text(c), "(");
+}
+
+}  // namespace
+}  // namespace chg

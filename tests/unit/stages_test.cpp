@@ -1,1 +1,282 @@
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dump/dump_reader.hpp"
+#include "output/charge_writer.hpp"
 #include "test_util.hpp"
+
+namespace chg {
+namespace {
+
+// A block list as the dump writes it: (type, molecules) per block.
+std::string block_list(const std::vector<std::pair<int, long long>>& blocks) {
+  std::string s = "topology:\n   #molblock                      = " + std::to_string(blocks.size()) + "\n";
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    s += "   molblock (" + std::to_string(i) + "):\n";
+    s += "      moltype              = " + std::to_string(blocks[i].first) + " \"M\"\n";
+    s += "      #molecules                     = " + std::to_string(blocks[i].second) + "\n";
+  }
+  return s;
+}
+
+// A molecule-type section with one atom line per charge, then the names table, whose
+// "atom (" line the next type's search must pass over.
+std::string type_section(int t, const std::vector<std::string>& charges, long long count = -1) {
+  if (count < 0) count = static_cast<long long>(charges.size());
+  std::string s = "   moltype (" + std::to_string(t) + "):\n      name=\"M\"\n      atoms:\n";
+  s += "         atom (" + std::to_string(count) + "):\n";
+  for (std::size_t i = 0; i < charges.size(); ++i) {
+    s += "            atom[" + std::to_string(i) +
+         "]={type=  0, typeB=  0, ptype=    Atom, m= 1.00000e+00, q=" + charges[i] +
+         ", mB= 1.00000e+00, qB=" + charges[i] + ", resind=    0, atomnumber=  1}\n";
+  }
+  s += "         atom (" + std::to_string(charges.size()) + "):\n";
+  for (std::size_t i = 0; i < charges.size(); ++i) s += "            atom[" + std::to_string(i) + "]={name=\"A\"}\n";
+  return s;
+}
+
+std::vector<std::string> repeat(const std::string& q, int n) { return std::vector<std::string>(static_cast<std::size_t>(n), q); }
+
+TEST(MoleculeList, RunsInSystemOrder) {
+  struct {
+    std::vector<std::pair<int, long long>> blocks;
+    std::vector<std::pair<int, int>> runs;
+    const char* printed;
+  } cases[] = {
+      {{{1, 3}, {0, 2}, {1, 4}}, {{1, 3}, {0, 2}, {1, 4}}, " Number of molecules:         9\n"},
+      {{{0, 2}, {0, 5}}, {{0, 7}}, " Number of molecules:         7\n"},
+      {{{0, 2}, {1, 0}, {2, 1}}, {{0, 2}, {2, 1}}, " Number of molecules:         3\n"},
+      {{}, {}, " Number of molecules:         0\n"},
+      {{{0, 1234567890}, {1, 1}}, {{0, 1234567890}, {1, 1}}, " Number of molecules:1234567891\n"},
+  };
+  for (const auto& mc : cases) {
+    dump_cursor c = memory_dump(block_list(mc.blocks), "mem");
+    test::fake_console fc;
+    molecule_list ml = read_molecule_list(c, fc.con);
+    EXPECT_EQ(fc.output(), mc.printed);
+    std::vector<std::pair<int, int>> runs;
+    for (const mol_run& r : ml.moltypearr) runs.emplace_back(r.type, r.count);
+    EXPECT_EQ(runs, mc.runs);
+  }
+}
+
+TEST(MoleculeList, BadBlockLists) {
+  struct {
+    const char* name;
+    std::string dump;
+    int cond;
+    const char* printed;
+  } cases[] = {
+      {"no block count", "nothing here\n", c_eof, " Error in finding #molblock\n"},
+      {"fewer blocks than counted", "   #molblock = 2\n   moltype = 0\n   #molecules = 4\n", c_eof,
+       " Error in finding #molecules\n"},
+      {"count not a number", "   #molblock = two\n", c_syntax, ""},
+      {"negative count", block_list({{0, 3}, {1, -1}}), c_neg_count, ""},
+      {"total beyond 32 bits", block_list({{0, 2000000000}, {1, 2000000000}}), c_mol_total, ""},
+      // The second pass takes the count from the line after the type line.
+      {"second pass fills more",
+       "#molblock = 1\n#molecules = 2\nmoltype = 0\nx y 3\n", c_mismatch,
+       " Number of molecules:         2\n"},
+      {"second pass fills fewer",
+       "#molblock = 1\nmoltype = 0\nx y 1\n#molecules = 2\n", c_mismatch,
+       " Number of molecules:         2\n"},
+  };
+  for (const auto& bc : cases) {
+    SCOPED_TRACE(bc.name);
+    dump_cursor c = memory_dump(bc.dump, "/w/dump.txt");
+    test::fake_console fc("\n\n");
+    auto e = test::fatal_of([&] { read_molecule_list(c, fc.con); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->cond, bc.cond);
+    EXPECT_NE(e->text.find(", unit 10, file /w/dump.txt"), std::string::npos) << e->text;
+    EXPECT_EQ(fc.output(), bc.printed);
+  }
+}
+
+TEST(MoleculeList, NegativeCountNamesTheBlock) {
+  dump_cursor c = memory_dump(block_list({{0, 3}, {1, -1}}), "/w/dump.txt");
+  test::fake_console fc;
+  auto e = test::fatal_of([&] { read_molecule_list(c, fc.con); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, "negative molecule count in block 2, unit 10, file /w/dump.txt");
+}
+
+struct loaded {
+  std::string printed;
+  type_table tt;
+};
+
+loaded load(const std::string& dump, std::string_view input = "") {
+  dump_cursor c = memory_dump(dump, "/w/dump.txt");
+  test::fake_console fc(input);
+  molecule_list ml = read_molecule_list(c, fc.con);
+  loaded r;
+  r.tt = read_type_charges(c, fc.con, ml);
+  r.printed = fc.output();
+  return r;
+}
+
+TEST(TypeCharges, SurveyAndLoad) {
+  loaded r = load(block_list({{0, 1}, {1, 2}}) + type_section(0, {"5.00000e-01", "-5.00000e-01"}) +
+                  type_section(1, {"-8.47600e-01", "4.23800e-01", "4.23800e-01"}));
+  EXPECT_EQ(r.printed,
+            " Number of molecules:         3\n"
+            " Maximum number of atoms in a molecule:         3\n"
+            " Number of molecular type:         2\n"
+            " Number of atoms in molecular type    0:    2\n"
+            " Number of atoms in molecular type    1:    3\n");
+  EXPECT_EQ(r.tt.natm_moltype, (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(r.tt.chgmol[0], (std::vector<double>{0.5, -0.5}));
+  EXPECT_EQ(r.tt.chgmol[1], (std::vector<double>{-0.8476, 0.4238, 0.4238}));
+  EXPECT_EQ(r.tt.capacity, 3);
+}
+
+TEST(TypeCharges, UnusedTypeBetweenIsLoaded) {
+  loaded r = load(block_list({{2, 1}, {0, 1}}) + type_section(0, {"1.0"}) +
+                  type_section(1, {"2.0", "2.5"}) + type_section(2, {"3.0"}));
+  EXPECT_EQ(r.tt.ntype, 3);
+  EXPECT_EQ(r.tt.chgmol[1], (std::vector<double>{2.0, 2.5}));
+  EXPECT_NE(r.printed.find(" Number of atoms in molecular type    1:    2\n"), std::string::npos);
+}
+
+TEST(TypeCharges, LargeTypeBesideSmall) {
+  loaded r = load(block_list({{0, 1}, {1, 1}}) + type_section(0, repeat("1.0", 3)) +
+                  type_section(1, repeat("-2.5D-01", 1960)));
+  EXPECT_EQ(r.tt.capacity, 1960);
+  EXPECT_NE(r.printed.find(" Maximum number of atoms in a molecule:      1960\n"), std::string::npos);
+  EXPECT_NE(r.printed.find(" Number of atoms in molecular type    1: 1960\n"), std::string::npos);
+  ASSERT_EQ(r.tt.chgmol[1].size(), 1960u);
+  EXPECT_EQ(r.tt.chgmol[1][1959], -0.25);
+}
+
+TEST(TypeCharges, TypeWithNoAtoms) {
+  // The next search starts right after the count line: the following line holds a type's
+  // start, and must be found.
+  std::string dump = block_list({{0, 1}, {1, 1}}) +
+                     "   moltype (0):\n         atom (0):\n   moltype (1):\n         atom (1):\n"
+                     "            atom[0]={q= 1.0, x}\n";
+  loaded r = load(dump);
+  EXPECT_EQ(r.tt.natm_moltype, (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(r.tt.chgmol[1], (std::vector<double>{1.0}));
+}
+
+TEST(TypeCharges, EmptySystemHasNoTypes) {
+  loaded r = load(block_list({}));
+  EXPECT_EQ(r.tt.ntype, 0);
+  EXPECT_EQ(r.printed,
+            " Number of molecules:         0\n"
+            " Maximum number of atoms in a molecule:         0\n"
+            " Number of molecular type:         0\n");
+}
+
+TEST(TypeCharges, Failures) {
+  struct {
+    const char* name;
+    std::string dump;
+    int cond;
+    const char* printed;  // what follows the molecule total
+  } cases[] = {
+      {"missing section", block_list({{1, 1}}) + type_section(0, {"1.0"}), c_eof,
+       " Error in finding moltype (\n Error in finding atom (\n"},
+      {"count claims more lines than the file has",
+       block_list({{0, 1}}) + "   moltype (0):\n         atom (2000000000):\n"
+                              "            atom[0]={q= 1.0, x}\n",
+       c_eof,
+       " Maximum number of atoms in a molecule:2000000000\n"
+       " Number of molecular type:         1\n"
+       " Number of atoms in molecular type    0:*****\n"},
+      {"charge past column 200",
+       block_list({{0, 1}}) + "   moltype (0):\n      atom (1):\n            atom[0]={type=  0," +
+           std::string(200, ' ') + "q=1\n",
+       c_syntax,
+       " Maximum number of atoms in a molecule:         1\n"
+       " Number of molecular type:         1\n"
+       " Number of atoms in molecular type    0:    1\n"},
+      {"count line without a closing bracket", block_list({{0, 1}}) + "moltype (0)\natom (3:\n",
+       c_eof, ""},
+      {"negative type", block_list({{-1, 2}}), c_neg_type, ""},
+      {"atom total beyond 32 bits",
+       block_list({{0, 2000000000}, {1, 1}}) + type_section(0, {"1.0", "1.0"}) + type_section(1, {"1.0"}),
+       c_atom_total, nullptr},
+  };
+  for (const auto& fc : cases) {
+    SCOPED_TRACE(fc.name);
+    dump_cursor c = memory_dump(fc.dump, "/w/dump.txt");
+    test::fake_console con("\n\n\n");
+    molecule_list ml = read_molecule_list(c, con.con);
+    std::string before = con.output();
+    auto e = test::fatal_of([&] { read_type_charges(c, con.con, ml); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->cond, fc.cond) << e->text;
+    if (fc.printed != nullptr) {
+      EXPECT_EQ(con.output().substr(before.size()), fc.printed);
+    }
+  }
+}
+
+TEST(TypeCharges, MissingSectionAnswersTwoPauses) {
+  dump_cursor c = memory_dump(block_list({{1, 1}}) + type_section(0, {"1.0"}), "mem");
+  test::fake_console fc("a\nb\nc\n");
+  molecule_list ml = read_molecule_list(c, fc.con);
+  EXPECT_TRUE(test::fatal_of([&] { read_type_charges(c, fc.con, ml); }));
+  EXPECT_EQ(fc.input_left(), 2);
+}
+
+TEST(ChargeTable, ExpandsTypesOverMolecules) {
+  std::string dir = test::temp_dir();
+  std::string path = dir + "/charge.txt";
+  // An older, longer table must not leave lines behind.
+  std::string old(10000, 'x');
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fwrite(old.data(), 1, old.size(), f);
+  std::fclose(f);
+
+  molecule_list ml{3, {{0, 1}, {1, 2}}};
+  type_table tt{2, 3, {2, 3}, {{0.5, -0.5}, {-0.8476, 0.4238, 0.4238}}};
+  test::fake_console fc;
+  write_charge_table(fc.con, ml, tt, path.c_str());
+  EXPECT_EQ(test::read_file(path),
+            "    0.500000       1           1\n"
+            "   -0.500000       1           2\n"
+            "   -0.847600       2           3\n"
+            "    0.423800       2           4\n"
+            "    0.423800       2           5\n"
+            "   -0.847600       3           6\n"
+            "    0.423800       3           7\n"
+            "    0.423800       3           8\n");
+  EXPECT_EQ(fc.output(),
+            " \n"
+            " Done! The atomic charges have been exported to charge.txt in current folder\n"
+            " Column 1: Atomic charges\n"
+            " Column 2: Molecular index\n"
+            " Column 3: Atomic index\n");
+}
+
+TEST(ChargeTable, MoleculeIndexPastEightColumns) {
+  // 99,999,999 molecules without atoms, then two of one atom: indices 100,000,000 and up.
+  std::string path = test::temp_dir() + "/charge.txt";
+  molecule_list ml{100000001, {{1, 99999999}, {0, 2}}};
+  type_table tt{2, 1, {1, 0}, {{-1e-9}, {}}};
+  test::fake_console fc;
+  write_charge_table(fc.con, ml, tt, path.c_str());
+  EXPECT_EQ(test::read_file(path),
+            "   -0.000000********           1\n"
+            "   -0.000000********           2\n");
+}
+
+TEST(ChargeTable, UnwritableFile) {
+  std::string dir = test::temp_dir();
+  test::fake_console fc;
+  molecule_list ml;
+  type_table tt;
+  auto e = test::fatal_of([&] { write_charge_table(fc.con, ml, tt, dir.c_str()); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->cond, c_open);
+  EXPECT_EQ(e->text.rfind("open failure, unit 11, file ", 0), 0u);
+  EXPECT_EQ(fc.output(), "");
+}
+
+}  // namespace
+}  // namespace chg

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds chgextract and runs it on the bundled example dump (examples/dump.txt), answering its
+# closing prompt; the table lands in examples/charge.txt.
+set -eu
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target chgextract >/dev/null
+cd examples
+echo | ../build/chgextract
+echo "first lines of examples/charge.txt:"
+head -n 3 charge.txt

@@ -1,0 +1,1 @@
+test -d dump.txt && [ "$(cat charge.txt)" = "old table" ]

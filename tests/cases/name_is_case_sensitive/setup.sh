@@ -1,0 +1,1 @@
+printf "#molblock = 0\n" > Dump.txt

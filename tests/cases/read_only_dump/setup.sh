@@ -1,0 +1,2 @@
+chmod 444 dump.txt
+chmod 777 .
