@@ -73,7 +73,8 @@ bool fill(dump_cursor& c, std::int64_t keep) {
 }
 
 int byte_at(dump_cursor& c, std::int64_t p, std::int64_t keep) {
-  if (p < c.off) move_to(c, keep);
+  // Behind the buffer, or ahead of it with a gap that need not be read.
+  if (p < c.off || p > held_end(c)) move_to(c, keep);
   while (p >= held_end(c)) {
     if (!fill(c, std::min(keep, held_end(c)))) return -1;
   }

@@ -14,8 +14,9 @@
 
 namespace chg {
 
-// Bytes asked of each read: large blocks keep system calls rare; 1 MiB.
-constexpr std::size_t dump_block = std::size_t{1} << 20;
+// Bytes asked of each read: 256 KiB keeps system calls rare, and a jump past the held bytes
+// reads little that is not needed.
+constexpr std::size_t dump_block = std::size_t{1} << 18;
 
 struct dump_cursor {
   int fd = -1;             // -1: the whole dump is held in buf

@@ -94,8 +94,9 @@ void raise(conv r, int unit, std::string_view file) {
 // A slice read's one value, converted by `convert`.
 template <class T, class Convert>
 void slice_value(std::string_view s, T& v, Convert convert) {
-  std::size_t i = s.find_first_not_of(" \t\n");
-  if (i == std::string_view::npos) fail(c_eof, unit_slice, slice_file);
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+  if (i == s.size()) fail(c_eof, unit_slice, slice_file);
   if (s[i] == ',' || s[i] == '/') return;
   std::size_t j = i;
   while (j < s.size() && is_digit(s[j])) ++j;
@@ -104,7 +105,8 @@ void slice_value(std::string_view s, T& v, Convert convert) {
     if (repeat_count(s.substr(i, j - i)) == 0) fail(c_syntax, unit_slice, slice_file);
     i = j + 1;
   }
-  std::size_t e = std::min(s.find_first_of(", \t/)", i), s.size());
+  std::size_t e = i;
+  while (e < s.size() && !ends_number(static_cast<unsigned char>(s[e]))) ++e;
   if (e == i) {
     if (repeated) return;  // r* alone: empty values
     fail(c_syntax, unit_slice, slice_file);
@@ -195,9 +197,17 @@ void bracketed_count(const c200& w, std::int32_t& v) {
 }
 
 void charge_after_q(const c200& w, double& v) {
+  // memchr for the 'q': this runs once per atom line.
   std::string_view t = text(w);
-  std::size_t k = t.find("q=");
-  std::size_t from = k == std::string_view::npos ? 1 : k + 2;
+  std::size_t from = 1;
+  for (const char* p = w.data(); (p = static_cast<const char*>(std::memchr(
+                                      p, 'q', static_cast<std::size_t>(w.data() + w.size() - p)))) != nullptr;
+       ++p) {
+    if (p + 1 < w.data() + w.size() && p[1] == '=') {
+      from = static_cast<std::size_t>(p - w.data()) + 2;
+      break;
+    }
+  }
   slice_real(t.substr(std::min(from, t.size())), v);
 }
 

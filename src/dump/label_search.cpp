@@ -1,7 +1,6 @@
 #include "dump/label_search.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,14 +13,21 @@ namespace {
 
 constexpr std::int64_t window = static_cast<std::int64_t>(std::tuple_size_v<c200>);
 
-// The byte of the label to look for with memchr: punctuation is rare in a dump, letters are
-// not (every atom line holds "m=", so "moltype (" is best found by its bracket).
+// Printable bytes from the rarest to the most common in dumps of proteins in water (counted
+// over their block lists and molecule-type sections). The label is found by memchr for its
+// rarest byte: for "moltype (" that is 'l', met about 8 times less often than '(', which every
+// interaction line holds.
+constexpr std::string_view rarity =
+    "!$%&;<>?@\\^`|~jXKw*Qz#WkF/M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
+
 std::size_t pivot(std::string_view label) {
-  for (std::size_t i = label.size(); i-- > 0;) {
-    unsigned char ch = static_cast<unsigned char>(label[i]);
-    if (ch != ' ' && !std::isalnum(ch)) return i;
+  std::size_t best = 0;
+  std::size_t best_rank = rarity.size();
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    std::size_t rank = rarity.find(label[i]);
+    if (rank < best_rank) best = i, best_rank = rank;
   }
-  return label.size() - 1;
+  return best;
 }
 
 // The first place in [from, to) where the whole label stands, or nullptr.

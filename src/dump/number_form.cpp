@@ -70,6 +70,62 @@ conv convert_real(std::string_view t, double& v) {
   return r.ec == std::errc() && r.ptr == p + n ? conv::ok : conv::syntax;
 }
 
+// Charges are read once per atom line: most are short decimals whose digits fit in 53 bits,
+// with a small power of ten. Those convert exactly with one multiplication or division of two
+// exact doubles (both operands exact, so the one rounding is the correct one); anything else
+// takes the general path. Returns false where the fast path does not apply.
+bool fast_real(std::string_view t, double& v) {
+  static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  bool neg = false;
+  if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  std::uint64_t m = 0;
+  int digits = 0;  // significant digits taken into m
+  int scale = 0;   // the power of ten m is to be multiplied by
+  std::size_t start = i;
+  for (; i < n && is_digit(t[i]); ++i) {
+    if (m == 0 && t[i] == '0') continue;
+    if (++digits > 15) return false;
+    m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
+  }
+  std::size_t mantissa_digits = i - start;
+  if (i < n && t[i] == '.') {
+    ++i;
+    start = i;
+    for (; i < n && is_digit(t[i]); ++i) {
+      --scale;
+      if (m == 0 && t[i] == '0') continue;
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
+    }
+    mantissa_digits += i - start;
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < n && is_exponent(t[i])) {
+    ++i;
+    bool eneg = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
+    if (i == n) return false;
+    int e = 0;
+    for (; i < n && is_digit(t[i]); ++i) {
+      if (e > 1000) return false;
+      e = e * 10 + (t[i] - '0');
+    }
+    scale += eneg ? -e : e;
+  }
+  if (i != n) return false;
+  double x = static_cast<double>(m);  // exact: at most 15 digits
+  if (m != 0) {
+    if (scale < -22 || scale > 22) return false;
+    x = scale < 0 ? x / pow10[-scale] : x * pow10[scale];
+  }
+  v = neg ? -x : x;
+  return true;
+}
+
 }  // namespace
 
 conv to_int(std::string_view t, std::int32_t& v) {
@@ -100,6 +156,7 @@ conv to_int(std::string_view t, std::int32_t& v) {
 }
 
 conv to_real(std::string_view t, double& v) {
+  if (fast_real(t, v)) return conv::ok;
   if (classify(t) == form::bad) return conv::syntax;
   return convert_real(t, v);
 }

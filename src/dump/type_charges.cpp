@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/fatal.hpp"
 #include "common/int_field.hpp"
@@ -25,12 +27,75 @@ std::int32_t count_types(const dump_cursor& c, const molecule_list& ml) {
   return top + 1;
 }
 
-// Moves to the next type's atom-count line and reads its count.
-void read_atom_count(dump_cursor& c, console& con, c200& w, std::int32_t& n) {
-  loclabel(c, con, "moltype (");
-  loclabel(c, con, "atom (");
+// Where a search of the survey started and the line it found.
+struct found {
+  std::int64_t from;
+  std::int64_t at;
+};
+
+// The load pass makes the survey's searches again, each from where the survey's started or
+// later. A search that starts no later than the line the survey found finds that line again,
+// since no line before it held the label; only the others are made anew.
+void search(dump_cursor& c, console& con, std::string_view label, std::vector<found>& seen,
+            std::size_t k) {
+  if (k < seen.size()) {
+    if (seen[k].from <= c.pos && c.pos <= seen[k].at) {
+      c.pos = c.last = seen[k].at;
+      return;
+    }
+    loclabel(c, con, label);
+    return;
+  }
+  std::int64_t from = c.pos;
+  loclabel(c, con, label);
+  seen.push_back({from, c.pos});
+}
+
+// Moves to type t's atom-count line and reads its count.
+void read_atom_count(dump_cursor& c, console& con, c200& w, std::vector<found>& seen,
+                     std::int32_t t, std::int32_t& n) {
+  auto k = 2 * static_cast<std::size_t>(t);
+  search(c, con, "moltype (", seen, k);
+  search(c, con, "atom (", seen, k + 1);
   read_line(c, w);
   bracketed_count(w, n);
+}
+
+// A type's charges taken by the survey, which passes over the atom lines anyway, for the load
+// pass to use when it reads the same count line with the same count.
+struct early {
+  std::int64_t line = -1;  // start of the count line
+  std::int64_t end = 0;    // the position after the last atom line
+  std::int64_t last = 0;   // start of the last atom line
+  std::vector<double> q;
+};
+
+// Reads the n lines after the count line just read as charges, without moving the survey on.
+// Whatever fails here is left for the load pass to meet in its own place.
+early read_ahead(dump_cursor& c, c200& w, std::int32_t n) {
+  early e;
+  e.line = c.last;
+  const std::int64_t pos = c.pos;
+  const std::int64_t last = c.last;
+  try {
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (!next_line(c, w)) {
+        e.line = -1;
+        break;
+      }
+      double q = 0;
+      charge_after_q(w, q);
+      e.q.push_back(q);
+    }
+  } catch (const fatal_error&) {
+    e.line = -1;
+  }
+  if (e.line < 0) e.q = {};
+  e.end = c.pos;
+  e.last = c.last;
+  c.pos = pos;
+  c.last = last;
+  return e;
 }
 
 }  // namespace
@@ -40,11 +105,14 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
   tt.ntype = count_types(c, ml);
   c200 w;
 
+  std::vector<found> seen;
   rewind(c);
   std::int32_t n = 0;
+  std::vector<early> ahead;
   for (std::int32_t t = 0; t < tt.ntype; ++t) {
-    read_atom_count(c, con, w, n);
+    read_atom_count(c, con, w, seen, t, n);
     tt.capacity = std::max(tt.capacity, n);
+    ahead.push_back(read_ahead(c, w, n));
   }
   put_line(con, " Maximum number of atoms in a molecule:" + int_field(tt.capacity, 10));
   put_line(con, " Number of molecular type:" + int_field(tt.ntype, 10));
@@ -55,11 +123,18 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
   rewind(c);
   for (std::int32_t t = 0; t < tt.ntype; ++t) {
     std::int32_t& count = tt.natm_moltype[static_cast<std::size_t>(t)];
-    read_atom_count(c, con, w, count);
+    read_atom_count(c, con, w, seen, t, count);
     put_line(con, " Number of atoms in molecular type" + int_field(t, 5) + ":" + int_field(count, 5));
     // Filled as the lines are read, never sized from the count: a count that lies runs into
     // the end of the file, not out of memory.
     std::vector<double>& col = tt.chgmol[static_cast<std::size_t>(t)];
+    early& e = ahead[static_cast<std::size_t>(t)];
+    if (e.line == c.last && count >= 0 && e.q.size() == static_cast<std::size_t>(count)) {
+      col = std::move(e.q);
+      c.pos = e.end;
+      c.last = e.last;
+      continue;
+    }
     for (std::int32_t i = 0; i < count; ++i) {
       read_line(c, w);
       double q = 0;

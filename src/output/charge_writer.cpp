@@ -1,6 +1,9 @@
 #include "output/charge_writer.hpp"
 
+#include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,7 @@ namespace chg {
 namespace {
 
 constexpr std::size_t line_len = 33;                       // 12 + 8 + 12 columns and '\n'
-constexpr std::size_t out_block = std::size_t{1} << 22;   // bytes handed to each write: 4 MiB
+constexpr std::size_t out_block = std::size_t{1} << 20;   // bytes handed to each write: 1 MiB
 
 // A right-aligned decimal counter of 12 columns, stepped by one: cheaper per line than
 // formatting the number anew.
@@ -23,6 +26,10 @@ struct counter {
 };
 
 void step(counter& k) {
+  if (k.d[11] >= '0' && k.d[11] < '9') {
+    ++k.d[11];
+    return;
+  }
   for (int i = 11; i >= 0; --i) {
     if (k.d[i] == '9') {
       k.d[i] = '0';
@@ -36,12 +43,20 @@ void step(counter& k) {
 struct out_file {
   int fd;
   std::string path;
-  std::vector<char> buf;
+  std::unique_ptr<char[]> buf;
   std::size_t len = 0;
 };
 
+// A charge's text, remembered by the bits of the double.
+struct cached {
+  std::uint64_t bits;
+  char text[12];
+};
+constexpr int cache_bits = 12;
+constexpr std::size_t cache_size = std::size_t{1} << cache_bits;
+
 void drain(out_file& f) {
-  if (!write_all(f.fd, f.buf.data(), f.len)) fail(c_write, unit_charge, f.path);
+  if (!write_all(f.fd, f.buf.get(), f.len)) fail(c_write, unit_charge, f.path);
   f.len = 0;
 }
 
@@ -49,16 +64,28 @@ void drain(out_file& f) {
 
 void write_charge_table(console& con, const molecule_list& ml, const type_table& tt,
                         const char* name) {
-  // Each type's charges are formatted once and copied for every molecule of the type.
+  // Each type's lines are made once, the indices left blank, and copied for every molecule of
+  // the type. A
+  // system has few distinct charges, so the text of each is remembered by its bits.
   std::vector<std::string> text(tt.chgmol.size());
+  std::vector<cached> cache(cache_size, cached{~std::uint64_t{0}, {}});
   for (std::size_t t = 0; t < tt.chgmol.size(); ++t) {
-    text[t].resize(tt.chgmol[t].size() * charge_width);
+    text[t].assign(tt.chgmol[t].size() * line_len, ' ');
     for (std::size_t i = 0; i < tt.chgmol[t].size(); ++i) {
-      put_charge(text[t].data() + i * charge_width, tt.chgmol[t][i]);
+      double q = tt.chgmol[t][i];
+      std::uint64_t bits;
+      std::memcpy(&bits, &q, sizeof bits);
+      cached& slot = cache[(bits * 0x9E3779B97F4A7C15u) >> (64 - cache_bits)];
+      if (slot.bits != bits) {
+        slot.bits = bits;
+        put_charge(slot.text, q);
+      }
+      std::memcpy(text[t].data() + i * line_len, slot.text, charge_width);
+      text[t][i * line_len + line_len - 1] = '\n';
     }
   }
 
-  out_file f{-1, full_path(name), std::vector<char>(out_block + line_len)};
+  out_file f{-1, full_path(name), std::make_unique_for_overwrite<char[]>(out_block)};
   int cond = 0;
   f.fd = open_write(name, cond);
   if (f.fd < 0) fail(cond, unit_charge, f.path);
@@ -69,8 +96,8 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
   std::memset(m.d, ' ', sizeof m.d);
   std::int64_t mol = 0;
   for (const mol_run& r : ml.moltypearr) {
-    const std::string& q = text[static_cast<std::size_t>(r.type)];
-    const std::size_t natm = q.size() / charge_width;
+    const std::string& lines = text[static_cast<std::size_t>(r.type)];
+    const std::size_t natm = lines.size() / line_len;
     for (std::int32_t k = 0; k < r.count; ++k) {
       step(m);
       ++mol;
@@ -80,15 +107,19 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
       } else {
         std::memset(mf, '*', 8);
       }
-      for (std::size_t i = 0; i < natm; ++i) {
-        if (f.len >= out_block) drain(f);
-        char* p = f.buf.data() + f.len;
-        step(g);
-        std::memcpy(p, q.data() + i * charge_width, charge_width);
-        std::memcpy(p + 12, mf, 8);
-        std::memcpy(p + 20, g.d, 12);
-        p[32] = '\n';
-        f.len += line_len;
+      // The molecule's lines as its type has them, then its indices written in.
+      for (std::size_t i = 0; i < natm;) {
+        if (f.len + line_len > out_block) drain(f);
+        std::size_t n = std::min((out_block - f.len) / line_len, natm - i);
+        char* p = f.buf.get() + f.len;
+        std::memcpy(p, lines.data() + i * line_len, n * line_len);
+        for (std::size_t j = 0; j < n; ++j, p += line_len) {
+          std::memcpy(p + 12, mf, 8);
+          step(g);
+          std::memcpy(p + 20, g.d, 12);
+        }
+        f.len += n * line_len;
+        i += n;
       }
     }
   }
