@@ -196,7 +196,17 @@ void bracketed_count(const c200& w, std::int32_t& v) {
   slice_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
 }
 
-void charge_after_q(const c200& w, double& v) {
+void charge_after_q(const c200& w, double& v) { slice_real(charge_slice(w), v); }
+
+std::size_t value_extent(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+  std::size_t e = i;
+  while (e < s.size() && !ends_number(static_cast<unsigned char>(s[e]))) ++e;
+  return e > i ? e : 0;
+}
+
+std::string_view charge_slice(const c200& w) {
   // memchr for the 'q': this runs once per atom line.
   std::string_view t = text(w);
   std::size_t from = 1;
@@ -208,7 +218,7 @@ void charge_after_q(const c200& w, double& v) {
       break;
     }
   }
-  slice_real(t.substr(std::min(from, t.size())), v);
+  return t.substr(std::min(from, t.size()));
 }
 
 }  // namespace chg

@@ -1,6 +1,7 @@
 #include "dump/label_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,12 +21,22 @@ constexpr std::int64_t window = static_cast<std::int64_t>(std::tuple_size_v<c200
 constexpr std::string_view rarity =
     "!$%&;<>?@\\^`|~jXKw*Qz#WkF/M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
 
+// Rank of each byte in that order; bytes not in it rank last.
+constexpr std::array<std::uint8_t, 256> rank = [] {
+  std::array<std::uint8_t, 256> r{};
+  r.fill(255);
+  for (std::size_t i = 0; i < rarity.size(); ++i) {
+    r[static_cast<unsigned char>(rarity[i])] = static_cast<std::uint8_t>(i);
+  }
+  return r;
+}();
+
 std::size_t pivot(std::string_view label) {
   std::size_t best = 0;
-  std::size_t best_rank = rarity.size();
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    std::size_t rank = rarity.find(label[i]);
-    if (rank < best_rank) best = i, best_rank = rank;
+  for (std::size_t i = 1; i < label.size(); ++i) {
+    if (rank[static_cast<unsigned char>(label[i])] < rank[static_cast<unsigned char>(label[best])]) {
+      best = i;
+    }
   }
   return best;
 }
@@ -47,6 +58,10 @@ const char* find_label(const char* from, const char* to, std::string_view label,
 }
 
 }  // namespace
+
+bool holds(const c200& w, std::string_view label) {
+  return find_label(w.data(), w.data() + w.size(), label, pivot(label)) != nullptr;
+}
 
 void loclabel(dump_cursor& c, console& con, std::string_view label) {
   const auto n = static_cast<std::int64_t>(label.size());

@@ -15,4 +15,7 @@ namespace chg {
 // for byte and never end in a blank, so the window's blank padding cannot complete one.
 void loclabel(dump_cursor& c, console& con, std::string_view label);
 
+// True when the window holds the label: the test the search makes of each line.
+bool holds(const c200& w, std::string_view label);
+
 }  // namespace chg

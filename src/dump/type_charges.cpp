@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,31 +62,65 @@ void read_atom_count(dump_cursor& c, console& con, c200& w, std::vector<found>& 
   bracketed_count(w, n);
 }
 
+// Charges repeat: the types of a protein share most of their values, and water has three. The
+// value of a slice is remembered by the text it depends on.
+struct charge_memo {
+  struct slot {
+    std::size_t len = 0;
+    char key[24];
+    double q;
+  };
+  std::vector<slot> slots = std::vector<slot>(1024);
+};
+
+double read_charge(charge_memo& m, const c200& w) {
+  std::string_view s = charge_slice(w);
+  std::size_t n = value_extent(s);
+  double q = 0;
+  if (n == 0 || n > sizeof(charge_memo::slot::key)) {
+    charge_after_q(w, q);
+    return q;
+  }
+  std::uint64_t h = 14695981039346656037u;  // FNV-1a
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211u;
+  charge_memo::slot& slot = m.slots[h % m.slots.size()];
+  if (slot.len == n && std::memcmp(slot.key, s.data(), n) == 0) return slot.q;
+  slice_real(s, q);
+  slot.len = n;
+  std::memcpy(slot.key, s.data(), n);
+  slot.q = q;
+  return q;
+}
+
 // A type's charges taken by the survey, which passes over the atom lines anyway, for the load
 // pass to use when it reads the same count line with the same count.
 struct early {
   std::int64_t line = -1;  // start of the count line
+  std::int32_t count = 0;  // its count, as read into a fresh target
   std::int64_t end = 0;    // the position after the last atom line
   std::int64_t last = 0;   // start of the last atom line
   std::vector<double> q;
 };
 
-// Reads the n lines after the count line just read as charges, without moving the survey on.
-// Whatever fails here is left for the load pass to meet in its own place.
-early read_ahead(dump_cursor& c, c200& w, std::int32_t n) {
+// Reads the n lines after the count line just read as charges. The survey's next search,
+// for the next type's first line, goes on after them when none of them holds that label (it
+// would find the same line from where it stood); otherwise it goes back. Whatever fails here is
+// left for the load pass to meet in its own place.
+early read_ahead(dump_cursor& c, c200& w, std::int32_t n, charge_memo& memo) {
   early e;
   e.line = c.last;
+  bracketed_count(w, e.count);
   const std::int64_t pos = c.pos;
   const std::int64_t last = c.last;
+  bool passable = true;
   try {
     for (std::int32_t i = 0; i < n; ++i) {
       if (!next_line(c, w)) {
         e.line = -1;
         break;
       }
-      double q = 0;
-      charge_after_q(w, q);
-      e.q.push_back(q);
+      passable = passable && !holds(w, "moltype (");
+      e.q.push_back(read_charge(memo, w));
     }
   } catch (const fatal_error&) {
     e.line = -1;
@@ -93,9 +128,15 @@ early read_ahead(dump_cursor& c, c200& w, std::int32_t n) {
   if (e.line < 0) e.q = {};
   e.end = c.pos;
   e.last = c.last;
-  c.pos = pos;
-  c.last = last;
+  if (e.line < 0 || !passable) {
+    c.pos = pos;
+    c.last = last;
+  }
   return e;
+}
+
+std::string type_line(std::int32_t t, std::int32_t count) {
+  return " Number of atoms in molecular type" + int_field(t, 5) + ":" + int_field(count, 5);
 }
 
 }  // namespace
@@ -109,10 +150,11 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
   rewind(c);
   std::int32_t n = 0;
   std::vector<early> ahead;
+  charge_memo memo;
   for (std::int32_t t = 0; t < tt.ntype; ++t) {
     read_atom_count(c, con, w, seen, t, n);
     tt.capacity = std::max(tt.capacity, n);
-    ahead.push_back(read_ahead(c, w, n));
+    ahead.push_back(read_ahead(c, w, n, memo));
   }
   put_line(con, " Maximum number of atoms in a molecule:" + int_field(tt.capacity, 10));
   put_line(con, " Number of molecular type:" + int_field(tt.ntype, 10));
@@ -123,23 +165,28 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
   rewind(c);
   for (std::int32_t t = 0; t < tt.ntype; ++t) {
     std::int32_t& count = tt.natm_moltype[static_cast<std::size_t>(t)];
-    read_atom_count(c, con, w, seen, t, count);
-    put_line(con, " Number of atoms in molecular type" + int_field(t, 5) + ":" + int_field(count, 5));
-    // Filled as the lines are read, never sized from the count: a count that lies runs into
-    // the end of the file, not out of memory.
     std::vector<double>& col = tt.chgmol[static_cast<std::size_t>(t)];
     early& e = ahead[static_cast<std::size_t>(t)];
-    if (e.line == c.last && count >= 0 && e.q.size() == static_cast<std::size_t>(count)) {
+    auto k = 2 * static_cast<std::size_t>(t);
+    search(c, con, "moltype (", seen, k);
+    search(c, con, "atom (", seen, k + 1);
+    if (e.line == c.pos && e.q.size() == static_cast<std::size_t>(std::max(e.count, 0))) {
+      // The survey read this count line and the lines after it: nothing is left to read.
+      count = e.count;
       col = std::move(e.q);
       c.pos = e.end;
       c.last = e.last;
+      put_line(con, type_line(t, count));
       continue;
     }
+    read_line(c, w);
+    bracketed_count(w, count);
+    put_line(con, type_line(t, count));
+    // Filled as the lines are read, never sized from the count: a count that lies runs into
+    // the end of the file, not out of memory.
     for (std::int32_t i = 0; i < count; ++i) {
       read_line(c, w);
-      double q = 0;
-      charge_after_q(w, q);
-      col.push_back(q);
+      col.push_back(read_charge(memo, w));
     }
   }
 

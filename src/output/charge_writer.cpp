@@ -20,17 +20,17 @@ constexpr std::size_t line_len = 33;                       // 12 + 8 + 12 column
 constexpr std::size_t out_block = std::size_t{1} << 20;   // bytes handed to each write: 1 MiB
 
 // A right-aligned decimal counter of 12 columns, stepped by one: cheaper per line than
-// formatting the number anew.
+// formatting the number anew. The units digit is kept apart, so that most steps write no byte
+// of the text that the next line then loads (a load of freshly stored bytes stalls).
 struct counter {
-  char d[12];
+  char d[12];  // the tens and above; d[11] unused
+  int units;
 };
 
 void step(counter& k) {
-  if (k.d[11] >= '0' && k.d[11] < '9') {
-    ++k.d[11];
-    return;
-  }
-  for (int i = 11; i >= 0; --i) {
+  if (++k.units < 10) return;
+  k.units = 0;
+  for (int i = 10; i >= 0; --i) {
     if (k.d[i] == '9') {
       k.d[i] = '0';
       continue;
@@ -38,6 +38,12 @@ void step(counter& k) {
     k.d[i] = k.d[i] == ' ' ? '1' : static_cast<char>(k.d[i] + 1);
     return;
   }
+}
+
+// Writes the last `width` columns of the counter at `out`.
+void put(const counter& k, int width, char* out) {
+  std::memcpy(out, k.d + 12 - width, static_cast<std::size_t>(width - 1));
+  out[width - 1] = static_cast<char>('0' + k.units);
 }
 
 struct out_file {
@@ -94,6 +100,7 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
   counter m;
   std::memset(g.d, ' ', sizeof g.d);
   std::memset(m.d, ' ', sizeof m.d);
+  g.units = m.units = 0;
   std::int64_t mol = 0;
   for (const mol_run& r : ml.moltypearr) {
     const std::string& lines = text[static_cast<std::size_t>(r.type)];
@@ -103,7 +110,7 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
       ++mol;
       char mf[8];
       if (mol <= 99999999) {
-        std::memcpy(mf, m.d + 4, 8);
+        put(m, 8, mf);
       } else {
         std::memset(mf, '*', 8);
       }
@@ -116,7 +123,7 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
         for (std::size_t j = 0; j < n; ++j, p += line_len) {
           std::memcpy(p + 12, mf, 8);
           step(g);
-          std::memcpy(p + 20, g.d, 12);
+          put(g, 12, p + 20);
         }
         f.len += n * line_len;
         i += n;

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Benchmark: chgextract against the machine's own floor on three large, real inputs.
+#
+# usage: bench/run.sh [INPUTS_DIR] [RUNS]
+#   INPUTS_DIR  where the inputs are, or are built (needs gromacs; default /tmp/chgextract-bench)
+#   RUNS        runs of each program on each input (default 5)
+#   LEVELS      (environment) the inputs to run, default "L1 L2 L3"
+#
+# The floor is what no program can beat: reading once, from the page cache, the part of the dump
+# that has to be read (through the last atom line of the last molecule type), plus writing a
+# file of charge.txt's size. Each run of chgextract (with its final prompt answered) is
+# interleaved with one run of each floor part; the table shows medians.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+inputs=${1:-/tmp/chgextract-bench}
+runs=${2:-5}
+
+need=()
+command -v /usr/bin/time >/dev/null || need+=(time)
+if [ ! -s "$inputs/L3/dump.txt" ] || [ ! -s "$inputs/L2/dump.txt" ]; then
+  command -v gmx >/dev/null || need+=(gromacs)
+  dpkg -L python-biopython-doc >/dev/null 2>&1 || need+=(python-biopython-doc)
+fi
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+if [ ! -s "$inputs/L3/dump.txt" ] || [ ! -s "$inputs/L2/dump.txt" ]; then
+  echo "building the inputs in $inputs (about two minutes)"
+  sh "$root/bench/make_inputs.sh" "$inputs"
+fi
+
+build=$inputs/build
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target chgextract >/dev/null
+bin=$build/chgextract
+
+now() { echo "${EPOCHREALTIME/./}"; }   # microseconds
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+value() { sed -n "s/^$1=//p" "$2"; }
+
+printf '%-3s %10s %10s | %9s %9s %9s %6s %6s | %8s %8s\n' level atoms molecules \
+  tool_s floor_s ratio target ok rss_MiB limit_MiB
+for level in ${LEVELS:-L1 L2 L3}; do
+  dir=$inputs/$level
+  sh "$root/bench/dump_info.sh" "$dir/dump.txt" >"$dir/info.now"
+  prefix=$(value prefix_bytes "$dir/info.now")
+  table=$(value charge_bytes "$dir/info.now")
+  work=$inputs/run/$level
+  rm -rf "$work"; mkdir -p "$work"
+  ln -s "$dir/dump.txt" "$work/dump.txt"
+  cat "$dir/dump.txt" >/dev/null  # into the page cache
+  (cd "$work" && echo | "$bin" >console.txt)  # warm up, and the console text of a run
+  : >"$work/times"
+  for ((i = 0; i < runs; i++)); do
+    t0=$(now)
+    (cd "$work" && echo | /usr/bin/time -f %M -o rss "$bin" >/dev/null)
+    t1=$(now)
+    dd if="$dir/dump.txt" of=/dev/null bs=1M count="$prefix" iflag=count_bytes 2>/dev/null
+    t2=$(now)
+    dd if=/dev/zero of="$work/floor.out" bs=1M count="$table" iflag=count_bytes 2>/dev/null
+    t3=$(now)
+    echo "$((t1 - t0)) $((t3 - t1)) $(cat "$work/rss")" >>"$work/times"
+  done
+  [ "$(stat -c %s "$work/charge.txt")" = "$table" ] || { echo "$level: charge.txt has the wrong size" >&2; exit 1; }
+  tool=$(awk '{ print $1 }' "$work/times" | median)
+  floor=$(awk '{ print $2 }' "$work/times" | median)
+  rss=$(awk '{ print $3 }' "$work/times" | median)
+  molecules=$(value molecules "$dir/info.now")
+  charges=$(awk -F: '/Number of atoms in molecular type/ { s += $2 } END { print s + 0 }' "$work/console.txt")
+  target=1.5; [ "$level" = L2 ] && target=2.5
+  awk -v l="$level" -v a="$(value atoms "$dir/info.now")" -v m="$molecules" -v t="$tool" -v f="$floor" \
+      -v g="$target" -v r="$rss" -v c="$charges" 'BEGIN {
+    limit = (4 * m + 8 * c) / 1048576 + 16; ratio = t / f
+    printf "%-3s %10d %10d | %9.3f %9.3f %9.2f %6.1f %6s | %8.1f %8.1f\n", l, a, m, t / 1e6, f / 1e6,
+      ratio, g, (ratio <= g && r / 1024 <= limit) ? "yes" : "NO", r / 1024, limit }'
+  rm -f "$work/floor.out"
+done
+echo "cores: $(nproc); medians of $runs runs; floor = read of the needed part + write of the table"
