@@ -4,9 +4,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target chgextract >/dev/null
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
+cmake --build build-release -j "$(nproc)" --target chgextract >/dev/null
 cd examples
-echo | ../build/chgextract
+echo | ../build-release/chgextract
 echo "first lines of examples/charge.txt:"
 head -n 3 charge.txt

@@ -4,13 +4,30 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace chg::test {
+
+namespace {
+
+// The folders the tests made, removed when the test program ends.
+struct made_dirs {
+  std::vector<std::filesystem::path> dirs;
+  ~made_dirs() {
+    std::error_code ec;
+    for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+  }
+};
+
+made_dirs made;
+
+}  // namespace
 
 std::string temp_dir() {
   static std::mt19937_64 rng{std::random_device{}()};
   auto dir = std::filesystem::temp_directory_path() / ("chgtest-" + std::to_string(rng()));
   std::filesystem::create_directories(dir);
+  made.dirs.push_back(dir);
   return dir.string();
 }
 
