@@ -12,7 +12,8 @@
 #   as_user                when run as root, run the utility as an unprivileged user
 #   stdout, stderr, status expected console output and exit status (absent: empty, empty, 0)
 #   charge.txt | charge.from   the expected table; else charge.before, unchanged; else none
-#   after.sh               extra checks in the folder after the run; replaces the table check
+#   after.sh               extra checks in the folder after the run, with CASE_DIR set; replaces
+#                          the table check
 # In stderr, @DIR@ stands for the folder and @PID@ for the process id.
 # Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
@@ -69,7 +70,7 @@ rm -f "$work.diff"
 [ "$status" = "$want_status" ] || { echo "exit status $status, expected $want_status"; ok=0; }
 
 if [ -f "$case_dir/after.sh" ]; then
-  (cd "$work" && bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
+  (cd "$work" && CASE_DIR="$case_dir" bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
 else
   expect=""
   if [ -f "$case_dir/charge.txt" ]; then expect="$case_dir/charge.txt"
