@@ -103,23 +103,22 @@ struct early {
 };
 
 // Reads the n lines after the count line just read as charges. The survey's next search,
-// for the next type's first line, goes on after them when none of them holds that label (it
-// would find the same line from where it stood); otherwise it goes back. Whatever fails here is
-// left for the load pass to meet in its own place.
+// for the next type's first line, goes on after them, as it would find the same line from where
+// it stood. It stops at a line that holds that label, and goes back: the read-aheads of all
+// types then cover each line once at most, so a dump of lying counts costs linear time.
+// Whatever fails here is left for the load pass to meet in its own place.
 early read_ahead(dump_cursor& c, c200& w, std::int32_t n, charge_memo& memo) {
   early e;
   e.line = c.last;
   bracketed_count(w, e.count);
   const std::int64_t pos = c.pos;
   const std::int64_t last = c.last;
-  bool passable = true;
   try {
     for (std::int32_t i = 0; i < n; ++i) {
-      if (!next_line(c, w)) {
+      if (!next_line(c, w) || holds(w, "moltype (")) {
         e.line = -1;
         break;
       }
-      passable = passable && !holds(w, "moltype (");
       e.q.push_back(read_charge(memo, w));
     }
   } catch (const fatal_error&) {
@@ -128,7 +127,7 @@ early read_ahead(dump_cursor& c, c200& w, std::int32_t n, charge_memo& memo) {
   if (e.line < 0) e.q = {};
   e.end = c.pos;
   e.last = c.last;
-  if (e.line < 0 || !passable) {
+  if (e.line < 0) {
     c.pos = pos;
     c.last = last;
   }

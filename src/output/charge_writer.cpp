@@ -40,6 +40,12 @@ void step(counter& k) {
   }
 }
 
+void set(counter& k, std::int64_t v) {
+  put_int(k.d, 11, v / 10);
+  if (v < 10) k.d[10] = ' ';
+  k.units = static_cast<int>(v % 10);
+}
+
 // Writes the last `width` columns of the counter at `out`.
 void put(const counter& k, int width, char* out) {
   std::memcpy(out, k.d + 12 - width, static_cast<std::size_t>(width - 1));
@@ -105,6 +111,12 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
   for (const mol_run& r : ml.moltypearr) {
     const std::string& lines = text[static_cast<std::size_t>(r.type)];
     const std::size_t natm = lines.size() / line_len;
+    if (natm == 0) {
+      // Molecules without atoms write nothing: pass over them at once, not one by one.
+      mol += r.count;
+      set(m, mol);
+      continue;
+    }
     for (std::int32_t k = 0; k < r.count; ++k) {
       step(m);
       ++mol;

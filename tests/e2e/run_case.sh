@@ -10,6 +10,9 @@
 #   charge.before          copied in as charge.txt before the run
 #   setup.sh               run in the folder before the run (links, folders, permissions)
 #   as_user                when run as root, run the utility as an unprivileged user
+#   stdin_closed           run with standard input closed
+#   memory_limit           run under `ulimit -v` of that many KiB (not with E2E_NO_ULIMIT set:
+#                          sanitizer builds reserve far more address space than they use)
 #   stdout, stderr, status expected console output and exit status (absent: empty, empty, 0)
 #   charge.txt | charge.from   the expected table; else charge.before, unchanged; else none
 #   after.sh               extra checks in the folder after the run, with CASE_DIR set; replaces
@@ -30,7 +33,7 @@ if [ -f "$case_dir/dump.txt" ]; then cp "$case_dir/dump.txt" "$work/dump.txt"; f
 if [ -f "$case_dir/dump.from" ]; then cp "$tests_dir/$(cat "$case_dir/dump.from")" "$work/dump.txt"; fi
 if [ -f "$case_dir/charge.before" ]; then cp "$case_dir/charge.before" "$work/charge.txt"; fi
 if [ -f "$case_dir/setup.sh" ]; then
-  (cd "$work" && bash "$case_dir/setup.sh") || fail "setup.sh failed"
+  (cd "$work" && CASE_DIR="$case_dir" bash "$case_dir/setup.sh") || fail "setup.sh failed"
 fi
 
 args=()
@@ -44,7 +47,13 @@ if [ -f "$case_dir/as_user" ] && [ "$(id -u)" = 0 ]; then
   runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
-(cd "$work" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$work.out" 2>"$work.err")
+limit=unlimited
+if [ -f "$case_dir/memory_limit" ] && [ -z "${E2E_NO_ULIMIT:-}" ]; then limit=$(cat "$case_dir/memory_limit"); fi
+if [ -f "$case_dir/stdin_closed" ]; then
+  (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <&- >"$work.out" 2>"$work.err")
+else
+  (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$work.out" 2>"$work.err")
+fi
 status=$?
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$work.out" "$work.err"' EXIT
 

@@ -216,6 +216,25 @@ TEST(TypeCharges, Failures) {
   }
 }
 
+TEST(TypeCharges, LyingCountsStayLinear) {
+  // 40,000 types, each line both a type's first line and its count line, claiming a million
+  // atoms, and each a valid charge: reading ahead over every later line for every type would
+  // take 40,000 squared line reads.
+  std::string dump = block_list({{39999, 1}});
+  for (int t = 0; t < 40000; ++t) dump += "q=1 moltype (1000000) atom (\n";
+  dump_cursor c = memory_dump(dump, "mem");
+  test::fake_console fc;
+  molecule_list ml = read_molecule_list(c, fc.con);
+  // The survey passes; loading the first type runs into the end of the file.
+  auto e = test::fatal_of([&] { read_type_charges(c, fc.con, ml); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->cond, c_eof);
+  EXPECT_NE(fc.output().find(" Maximum number of atoms in a molecule:   1000000\n"
+                             " Number of molecular type:     40000\n"
+                             " Number of atoms in molecular type    0:*****\n"),
+            std::string::npos);
+}
+
 TEST(TypeCharges, MissingSectionAnswersTwoPauses) {
   dump_cursor c = memory_dump(block_list({{1, 1}}) + type_section(0, {"1.0"}), "mem");
   test::fake_console fc("a\nb\nc\n");
@@ -264,6 +283,18 @@ TEST(ChargeTable, MoleculeIndexPastEightColumns) {
   EXPECT_EQ(test::read_file(path),
             "   -0.000000********           1\n"
             "   -0.000000********           2\n");
+}
+
+TEST(ChargeTable, MoleculesWithoutAtomsStillCount) {
+  std::string path = test::temp_dir() + "/charge.txt";
+  molecule_list ml{12, {{1, 9}, {0, 2}, {1, 89}, {0, 1}}};
+  type_table tt{2, 1, {1, 0}, {{0.25}, {}}};
+  test::fake_console fc;
+  write_charge_table(fc.con, ml, tt, path.c_str());
+  EXPECT_EQ(test::read_file(path),
+            "    0.250000      10           1\n"
+            "    0.250000      11           2\n"
+            "    0.250000     101           3\n");
 }
 
 TEST(ChargeTable, UnwritableFile) {

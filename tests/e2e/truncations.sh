@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Cuts real dumps short at many places and runs the utility on each cut: every run must end in
+# one of the ways the utility knows, with one diagnostic line whose number is the exit status,
+# and leave an existing charge.txt untouched when it fails; a cut past all that is read must
+# give the whole table.
+#
+# usage: truncations.sh COMMAND...   (the executable, after an emulator if any)
+set -u
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/chgcut.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+before="a table that a failed run must leave alone"
+
+check_cut() {  # check_cut DUMP GOLDEN BYTES
+  local dir="$work/run"
+  rm -rf "$dir"; mkdir -p "$dir"
+  head -c "$3" "$1" >"$dir/dump.txt"
+  printf '%s\n' "$before" >"$dir/charge.txt"
+  (cd "$dir" && printf '\n\n\n\n' | "${cmd[@]}" >out 2>err)
+  local status=$? why=""
+  local lines; lines=$(wc -l <"$dir/err")
+  if [ "$status" = 0 ]; then
+    [ "$lines" = 0 ] || why="a diagnostic on success"
+    cmp -s "$2" "$dir/charge.txt" || why="status 0 but not the whole table"
+  else
+    case $status in 24|59|64|70|71|72|73|74) ;; *) why="exit status $status" ;; esac
+    [ "$lines" = 1 ] && grep -q "^chgio: severe ($status): .*, unit -\{0,1\}[0-9]*, file " "$dir/err" ||
+      why="${why:+$why; }diagnostic: $(head -c 300 "$dir/err")"
+    [ "$(cat "$dir/charge.txt")" = "$before" ] || why="${why:+$why; }charge.txt changed"
+  fi
+  if [ -n "$why" ]; then
+    echo "FAIL $(basename "$(dirname "$1")") cut at $3 bytes: $why"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+cmd=("$@")
+for name in spce_water split_blocks; do
+  dump=$tests_dir/fixtures/$name/dump.txt
+  golden=$tests_dir/fixtures/$name/charge.txt
+  size=$(wc -c <"$dump")
+  cuts=(0 1)
+  # Around the start and end of every line the utility looks for.
+  while IFS=: read -r off _; do
+    cuts+=($((off - 1)) "$off" $((off + 3)) $((off + 30)))
+  done < <(grep -b -E '#molblock|#molecules|moltype|atom \(|q=' "$dump" | head -n 400)
+  # And evenly over the whole file.
+  for ((k = 1; k <= 40; k++)); do cuts+=($((size * k / 40))); done
+  for off in $(printf '%s\n' "${cuts[@]}" | awk '$1 >= 0' | sort -n -u); do
+    check_cut "$dump" "$golden" "$off"
+  done
+done
+echo "truncations: $passed passed, $failed failed"
+[ "$failed" = 0 ]
