@@ -30,7 +30,9 @@ void pause(console& con) {
   // The prompt must be on the screen before the program waits.
   std::fflush(con.out);
   int ch = std::fgetc(con.in);
-  if (ch == EOF) fail(std::ferror(con.in) ? c_read : c_eof, unit_stdin, stdin_name());
+  // Input that cannot be read (a stream the process was started without, as Windows may
+  // report it) has no line to give either: that is its end.
+  if (ch == EOF) fail(c_eof, unit_stdin, stdin_name());
   while (ch != '\n' && ch != EOF) ch = std::fgetc(con.in);
 }
 

@@ -20,7 +20,8 @@ void say(console& con, std::string_view text);
 void put_line(console& con, std::string_view line);
 
 // Reads one line of input and discards it; a last line without a line feed counts. At the
-// end of input (or on a read error) this is a fatal error on the standard-input unit.
+// end of input, or when input cannot be read, this is an end-of-file error on the
+// standard-input unit.
 void pause(console& con);
 
 }  // namespace chg

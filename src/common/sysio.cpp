@@ -63,7 +63,12 @@ std::string stdin_name() {
   return "standard input";
 }
 
-void guard_std_streams() {}
+void guard_std_streams() {
+  // A stream the process was started without reads as empty and writes nowhere, as on Linux.
+  if (_get_osfhandle(0) == -1) std::freopen("NUL", "r", stdin);
+  if (_get_osfhandle(1) == -1) std::freopen("NUL", "w", stdout);
+  if (_get_osfhandle(2) == -1) std::freopen("NUL", "w", stderr);
+}
 
 int open_read(const char* name, int& cond) {
   int fd = _open(name, _O_RDONLY | _O_BINARY);

@@ -17,7 +17,12 @@
 #   charge.txt | charge.from   the expected table; else charge.before, unchanged; else none
 #   after.sh               extra checks in the folder after the run, with CASE_DIR set; replaces
 #                          the table check
-# In stderr, @DIR@ stands for the folder and @PID@ for the process id.
+#   posix_only             the case needs what only a POSIX system has (a FIFO)
+# In stderr, @DIR@ stands for the folder and @STDIN@ for the name of standard input
+# (/proc/<pid>/fd/0 on Linux, "standard input" on Windows).
+# With E2E_WINDOWS=1 the executable is a Windows build (run under Wine): its console line ends
+# are CR LF and its paths Z:\..., both read here as on Linux; cases that need another user or
+# a POSIX file type are skipped, and so are memory limits.
 # Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
 case_dir=$(cd "$1" && pwd); shift
@@ -28,6 +33,13 @@ trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 
 fail() { echo "FAIL $name: $*"; exit 1; }
+skip() { echo "SKIP $name: $*"; exit 77; }
+
+windows=${E2E_WINDOWS:-}
+if [ -n "$windows" ]; then
+  [ -f "$case_dir/as_user" ] && skip "needs another user, which Wine does not run as"
+  [ -f "$case_dir/posix_only" ] && skip "needs a POSIX file type"
+fi
 
 if [ -f "$case_dir/dump.txt" ]; then cp "$case_dir/dump.txt" "$work/dump.txt"; fi
 if [ -f "$case_dir/dump.from" ]; then cp "$tests_dir/$(cat "$case_dir/dump.from")" "$work/dump.txt"; fi
@@ -43,12 +55,12 @@ stdin_file=/dev/null
 
 runner=()
 if [ -f "$case_dir/as_user" ] && [ "$(id -u)" = 0 ]; then
-  command -v setpriv >/dev/null || { echo "SKIP $name: needs setpriv to drop root"; exit 77; }
+  command -v setpriv >/dev/null || skip "needs setpriv to drop root"
   runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
 limit=unlimited
-if [ -f "$case_dir/memory_limit" ] && [ -z "${E2E_NO_ULIMIT:-}" ]; then limit=$(cat "$case_dir/memory_limit"); fi
+if [ -f "$case_dir/memory_limit" ] && [ -z "${E2E_NO_ULIMIT:-}$windows" ]; then limit=$(cat "$case_dir/memory_limit"); fi
 if [ -f "$case_dir/stdin_closed" ]; then
   (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <&- >"$work.out" 2>"$work.err")
 else
@@ -60,8 +72,12 @@ trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$work.out" "$work.err"
 # Console text as a Linux console shows it: CR LF line ends (a Windows build) read as LF, and
 # the folder and process id as placeholders.
 normalise() {
-  sed -e 's/\r$//' -e "s|$work|@DIR@|g" -e 's|/proc/[0-9]*/fd/0|/proc/@PID@/fd/0|g' \
-    ${E2E_PATH_SED:+-e "$E2E_PATH_SED"} "$1"
+  if [ -n "$windows" ]; then
+    local windir="Z:${work//\//\\}"
+    sed -e 's/\r$//' -e "s|${windir//\\/\\\\}\\\\|@DIR@/|g" -e 's|, unit -4, file standard input$|, unit -4, file @STDIN@|' "$1"
+  else
+    sed -e "s|$work|@DIR@|g" -e 's|, unit -4, file /proc/[0-9]*/fd/0$|, unit -4, file @STDIN@|' "$1"
+  fi
 }
 
 want_status=0
