@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs, with Debian's apt-get, the packages that building and testing need and that this
 # machine lacks. usage: deps.sh [build|test]   (default: test)
+#   build  the compiler and CMake
+#   test   also GoogleTest, clang with its fuzzing and sanitizer runtimes, the MinGW-w64 cross
+#          compiler and Wine, and setpriv (to run permission cases as another user)
 set -eu
 need=(cmake g++ make)
 if [ "${1:-test}" = test ]; then
-  need+=(libgtest-dev)
+  need+=(libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 util-linux)
 fi
 missing=()
 for p in "${need[@]}"; do
@@ -15,4 +18,4 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,10 +1,58 @@
 #!/usr/bin/env bash
-# Builds chgextract with its tests and runs the whole suite.
+# Builds chgextract every way it ships or is checked, and runs the whole suite on each build:
+# gcc release; gcc with AddressSanitizer and UndefinedBehaviorSanitizer; clang release; a
+# bounded fuzzing run (FUZZ_SECONDS, default 60); the Windows build under Wine.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs=$(nproc)
-echo "== release build: unit tests and end-to-end cases"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_WERROR=ON >/dev/null
+root=$PWD
+export WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$root/build-mingw/wineprefix}
+
+section() { printf '\n== %s\n' "$*"; }
+suite() { ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 900; }
+configure() { cmake -S . -B "$@" -DCHGEXTRACT_WERROR=ON >/dev/null; }
+
+section "gcc, release: unit tests and end-to-end cases"
+configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+suite build
+
+section "gcc, AddressSanitizer and UndefinedBehaviorSanitizer"
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHGEXTRACT_SANITIZE=ON
+cmake --build build-asan -j "$jobs"
+E2E_NO_ULIMIT=1 suite build-asan
+
+section "clang, release"
+configure build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+cmake --build build-clang -j "$jobs"
+suite build-clang
+
+section "fuzzing the dump reader for ${FUZZ_SECONDS:-60} s"
+configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCHGEXTRACT_FUZZ=ON -DCHGEXTRACT_TESTS=OFF
+cmake --build build-fuzz -j "$jobs" --target dump_fuzz
+bash tests/fuzz/run.sh build-fuzz "${FUZZ_SECONDS:-60}"
+
+section "Windows (MinGW-w64), end-to-end cases under Wine"
+configure build-mingw -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+cmake --build build-mingw -j "$jobs"
+/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true  # a fresh Wine prefix, once
+suite build-mingw
+
+section "packages: Linux .tar.gz and Windows .zip"
+rm -rf build/dist build-mingw/dist
+cpack --config build/CPackConfig.cmake -B build/dist >/dev/null
+cpack --config build-mingw/CPackConfig.cmake -B build-mingw/dist >/dev/null
+check_package() {  # check_package ARCHIVE FILE...
+  local listing; listing=$(cmake -E tar tf "$1")
+  shift
+  for f in "$@"; do
+    grep -q "/$f\$" <<<"$listing" || { echo "package lacks $f"; exit 1; }
+  done
+}
+check_package build/dist/chgextract-*-linux-*.tar.gz bin/chgextract share/doc/chgextract/README.md \
+  share/doc/chgextract/LICENSE
+check_package build-mingw/dist/chgextract-*-windows-*.zip bin/chgextract.exe README.md LICENSE
+echo "packages: 2 passed, 0 failed"
