@@ -47,7 +47,8 @@ int main() {
     return e.cond;
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", chg::diagnostic({chg::c_memory, "insufficient virtual memory"}).c_str());
+    std::fprintf(stderr, "%s\n",
+                 chg::diagnostic({chg::c_memory, "insufficient virtual memory"}).c_str());
     return chg::c_memory;
   }
   std::fflush(stdout);

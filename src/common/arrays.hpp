@@ -31,9 +31,9 @@ struct molecule_list {
 // The molecule types: atom counts and charges, type t in column t.
 struct type_table {
   std::int32_t ntype = 0;
-  std::int32_t capacity = 0;                 // the largest atom count, as surveyed
-  std::vector<std::int32_t> natm_moltype;    // entry t: atom count of type t
-  std::vector<std::vector<double>> chgmol;   // column t: charges of type t's atoms, in order
+  std::int32_t capacity = 0;                // the largest atom count, as surveyed
+  std::vector<std::int32_t> natm_moltype;   // entry t: atom count of type t
+  std::vector<std::vector<double>> chgmol;  // column t: charges of type t's atoms, in order
 };
 
 }  // namespace chg

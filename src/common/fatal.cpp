@@ -6,22 +6,34 @@ namespace {
 
 std::string_view cond_text(int cond) {
   switch (cond) {
-    case c_perm: return "permission to access file denied";
-    case c_eof: return "end-of-file during read";
-    case c_not_found: return "file not found";
-    case c_open: return "open failure";
-    case c_write: return "error during write";
-    case c_read: return "error during read";
-    case c_memory: return "insufficient virtual memory";
-    case c_syntax: return "list-directed I/O syntax error";
-    case c_conv: return "input conversion error";
-    default: return "unknown condition";
+    case c_perm:
+      return "permission to access file denied";
+    case c_eof:
+      return "end-of-file during read";
+    case c_not_found:
+      return "file not found";
+    case c_open:
+      return "open failure";
+    case c_write:
+      return "error during write";
+    case c_read:
+      return "error during read";
+    case c_memory:
+      return "insufficient virtual memory";
+    case c_syntax:
+      return "list-directed I/O syntax error";
+    case c_conv:
+      return "input conversion error";
+    default:
+      return "unknown condition";
   }
 }
 
 }  // namespace
 
-void fail(int cond, int unit, std::string_view file) { fail(cond, cond_text(cond), unit, file); }
+void fail(int cond, int unit, std::string_view file) {
+  fail(cond, cond_text(cond), unit, file);
+}
 
 void fail(int cond, std::string_view text, int unit, std::string_view file) {
   std::string t(text);

@@ -20,20 +20,20 @@ constexpr std::string_view slice_file = "Internal List-Directed Read";
 
 // Condition numbers; each is also the exit status of the failed run.
 enum cond : int {
-  c_perm = 9,           // permission to access file denied
-  c_eof = 24,           // end-of-file during read
-  c_not_found = 29,     // file not found
-  c_open = 30,          // open failure
-  c_write = 38,         // error during write
-  c_read = 39,          // error during read
-  c_memory = 41,        // insufficient virtual memory
-  c_syntax = 59,        // list-directed I/O syntax error
-  c_conv = 64,          // input conversion error
-  c_mol_total = 70,     // molecule total beyond the 32-bit range
-  c_neg_count = 71,     // a block with a negative molecule count
-  c_mismatch = 72,      // the block list fills more or fewer molecules than counted
-  c_neg_type = 73,      // a negative molecule type index
-  c_atom_total = 74,    // atom total beyond the 32-bit range
+  c_perm = 9,         // permission to access file denied
+  c_eof = 24,         // end-of-file during read
+  c_not_found = 29,   // file not found
+  c_open = 30,        // open failure
+  c_write = 38,       // error during write
+  c_read = 39,        // error during read
+  c_memory = 41,      // insufficient virtual memory
+  c_syntax = 59,      // list-directed I/O syntax error
+  c_conv = 64,        // input conversion error
+  c_mol_total = 70,   // molecule total beyond the 32-bit range
+  c_neg_count = 71,   // a block with a negative molecule count
+  c_mismatch = 72,    // the block list fills more or fewer molecules than counted
+  c_neg_type = 73,    // a negative molecule type index
+  c_atom_total = 74,  // atom total beyond the 32-bit range
 };
 
 struct fatal_error {

@@ -24,10 +24,14 @@ namespace {
 
 #ifdef _WIN32
 constexpr char separator = '\\';
-char* working_dir(char* b, std::size_t n) { return _getcwd(b, static_cast<int>(n)); }
+char* working_dir(char* b, std::size_t n) {
+  return _getcwd(b, static_cast<int>(n));
+}
 #else
 constexpr char separator = '/';
-char* working_dir(char* b, std::size_t n) { return getcwd(b, n); }
+char* working_dir(char* b, std::size_t n) {
+  return getcwd(b, n);
+}
 #endif
 
 int open_cond(int err) {
@@ -111,9 +115,13 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-bool seek_to(int fd, std::int64_t off) { return _lseeki64(fd, off, SEEK_SET) == off; }
+bool seek_to(int fd, std::int64_t off) {
+  return _lseeki64(fd, off, SEEK_SET) == off;
+}
 
-bool close_file(int fd) { return _close(fd) == 0; }
+bool close_file(int fd) {
+  return _close(fd) == 0;
+}
 
 #else
 
@@ -186,7 +194,9 @@ bool seek_to(int fd, std::int64_t off) {
   return lseek(fd, static_cast<off_t>(off), SEEK_SET) == static_cast<off_t>(off);
 }
 
-bool close_file(int fd) { return close(fd) == 0 || errno == EINTR; }
+bool close_file(int fd) {
+  return close(fd) == 0 || errno == EINTR;
+}
 
 #endif
 

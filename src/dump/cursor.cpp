@@ -137,7 +137,9 @@ void read_line(dump_cursor& c, c200& w) {
   if (!next_line(c, w)) fail(c_eof, unit_dump, c.path);
 }
 
-void step_back(dump_cursor& c) { c.pos = c.last; }
+void step_back(dump_cursor& c) {
+  c.pos = c.last;
+}
 
 void rewind(dump_cursor& c) {
   c.pos = 0;

@@ -19,15 +19,15 @@ namespace chg {
 constexpr std::size_t dump_block = std::size_t{1} << 18;
 
 struct dump_cursor {
-  int fd = -1;             // -1: the whole dump is held in buf
-  std::string path;        // full path, for diagnostics
-  std::vector<char> buf;   // bytes [off, off + len) of the file
+  int fd = -1;            // -1: the whole dump is held in buf
+  std::string path;       // full path, for diagnostics
+  std::vector<char> buf;  // bytes [off, off + len) of the file
   std::size_t block = dump_block;
   std::int64_t off = 0;
   std::size_t len = 0;
-  bool drained = false;    // nothing follows off + len in the file
-  std::int64_t pos = 0;    // start of the current line
-  std::int64_t last = 0;   // start of the line read most recently
+  bool drained = false;   // nothing follows off + len in the file
+  std::int64_t pos = 0;   // start of the current line
+  std::int64_t last = 0;  // start of the line read most recently
 };
 
 // Opens `name` in the working directory for reading; fails with file not found, permission
@@ -52,7 +52,9 @@ void rewind(dump_cursor& c);
 // The byte at offset p, or -1 past the end of the file. Bytes before `keep` (at most p) may be
 // dropped from the buffer.
 int byte_at(dump_cursor& c, std::int64_t p, std::int64_t keep);
-inline int byte_at(dump_cursor& c, std::int64_t p) { return byte_at(c, p, p); }
+inline int byte_at(dump_cursor& c, std::int64_t p) {
+  return byte_at(c, p, p);
+}
 
 // Reads more of the file into the buffer, dropping the bytes before `keep`; false at the end.
 bool fill(dump_cursor& c, std::int64_t keep);

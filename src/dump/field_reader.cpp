@@ -11,7 +11,9 @@ namespace chg {
 
 namespace {
 
-bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
+bool is_digit(int ch) {
+  return ch >= '0' && ch <= '9';
+}
 
 // Reads the line-field characters of the dump: a line end (LF, or CR LF) reads as '\n', the
 // end of the file as -1.
@@ -51,7 +53,9 @@ bool ends_name(int ch) {
   return ch < 0 || ch == ' ' || ch == '\t' || ch == ',' || ch == '/' || ch == '\n';
 }
 
-bool ends_number(int ch) { return ends_name(ch) || ch == ')'; }
+bool ends_number(int ch) {
+  return ends_name(ch) || ch == ')';
+}
 
 // The count r of an r* prefix; 0 is no count.
 std::int64_t repeat_count(std::string_view digits) {
@@ -117,7 +121,9 @@ void slice_value(std::string_view s, T& v, Convert convert) {
   v = x;
 }
 
-std::string_view text(const c200& w) { return {w.data(), w.size()}; }
+std::string_view text(const c200& w) {
+  return {w.data(), w.size()};
+}
 
 }  // namespace
 
@@ -183,9 +189,13 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
   c.pos = skip_line(c, s.p);
 }
 
-void slice_int(std::string_view slice, std::int32_t& v) { slice_value(slice, v, to_int); }
+void slice_int(std::string_view slice, std::int32_t& v) {
+  slice_value(slice, v, to_int);
+}
 
-void slice_real(std::string_view slice, double& v) { slice_value(slice, v, to_real); }
+void slice_real(std::string_view slice, double& v) {
+  slice_value(slice, v, to_real);
+}
 
 void bracketed_count(const c200& w, std::int32_t& v) {
   std::string_view t = text(w);
@@ -196,7 +206,9 @@ void bracketed_count(const c200& w, std::int32_t& v) {
   slice_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
 }
 
-void charge_after_q(const c200& w, double& v) { slice_real(charge_slice(w), v); }
+void charge_after_q(const c200& w, double& v) {
+  slice_real(charge_slice(w), v);
+}
 
 std::size_t value_extent(std::string_view s) {
   std::size_t i = 0;
@@ -210,8 +222,9 @@ std::string_view charge_slice(const c200& w) {
   // memchr for the 'q': this runs once per atom line.
   std::string_view t = text(w);
   std::size_t from = 1;
-  for (const char* p = w.data(); (p = static_cast<const char*>(std::memchr(
-                                      p, 'q', static_cast<std::size_t>(w.data() + w.size() - p)))) != nullptr;
+  for (const char* p = w.data();
+       (p = static_cast<const char*>(
+            std::memchr(p, 'q', static_cast<std::size_t>(w.data() + w.size() - p)))) != nullptr;
        ++p) {
     if (p + 1 < w.data() + w.size() && p[1] == '=') {
       from = static_cast<std::size_t>(p - w.data()) + 2;

@@ -19,8 +19,12 @@ struct target {
   std::int32_t* value = nullptr;
 };
 
-inline target name_target(c80& n) { return {&n, nullptr}; }
-inline target int_target(std::int32_t& v) { return {nullptr, &v}; }
+inline target name_target(c80& n) {
+  return {&n, nullptr};
+}
+inline target int_target(std::int32_t& v) {
+  return {nullptr, &v};
+}
 
 // Reads values into the targets from the line at the position and, where it runs out, the
 // lines after it; the position then is the start of the line after the last one used. An

@@ -19,7 +19,8 @@ constexpr std::int64_t window = static_cast<std::int64_t>(std::tuple_size_v<c200
 // rarest byte: for "moltype (" that is 'l', met about 8 times less often than '(', which every
 // interaction line holds.
 constexpr std::string_view rarity =
-    "!$%&;<>?@\\^`|~jXKw*Qz#WkF/M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
+    "!$%&;<>?@\\^`|~jXKw*Qz#WkF/"
+    "M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
 
 // Rank of each byte in that order; bytes not in it rank last.
 constexpr std::array<std::uint8_t, 256> rank = [] {
@@ -34,7 +35,8 @@ constexpr std::array<std::uint8_t, 256> rank = [] {
 std::size_t pivot(std::string_view label) {
   std::size_t best = 0;
   for (std::size_t i = 1; i < label.size(); ++i) {
-    if (rank[static_cast<unsigned char>(label[i])] < rank[static_cast<unsigned char>(label[best])]) {
+    if (rank[static_cast<unsigned char>(label[i])] <
+        rank[static_cast<unsigned char>(label[best])]) {
       best = i;
     }
   }

@@ -11,7 +11,9 @@ namespace {
 
 enum class form { integer, real, bad };
 
-bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+bool is_digit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
 
 bool is_exponent(char ch) {
   return ch == 'e' || ch == 'E' || ch == 'd' || ch == 'D' || ch == 'q' || ch == 'Q';
@@ -130,7 +132,8 @@ bool fast_real(std::string_view t, double& v) {
 
 conv to_int(std::string_view t, std::int32_t& v) {
   switch (classify(t)) {
-    case form::bad: return conv::syntax;
+    case form::bad:
+      return conv::syntax;
     case form::real: {
       double d = 0;
       conv r = convert_real(t, d);
@@ -140,7 +143,8 @@ conv to_int(std::string_view t, std::int32_t& v) {
       v = static_cast<std::int32_t>(d);
       return conv::ok;
     }
-    case form::integer: break;
+    case form::integer:
+      break;
   }
   bool neg = t[0] == '-';
   if (t[0] == '+' || t[0] == '-') t.remove_prefix(1);

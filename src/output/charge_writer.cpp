@@ -1,7 +1,7 @@
 #include "output/charge_writer.hpp"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,8 +16,8 @@ namespace chg {
 
 namespace {
 
-constexpr std::size_t line_len = 33;                       // 12 + 8 + 12 columns and '\n'
-constexpr std::size_t out_block = std::size_t{1} << 20;   // bytes handed to each write: 1 MiB
+constexpr std::size_t line_len = 33;                     // 12 + 8 + 12 columns and '\n'
+constexpr std::size_t out_block = std::size_t{1} << 20;  // bytes handed to each write: 1 MiB
 
 // A right-aligned decimal counter of 12 columns, stepped by one: cheaper per line than
 // formatting the number anew. The units digit is kept apart, so that most steps write no byte

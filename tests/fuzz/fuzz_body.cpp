@@ -26,8 +26,14 @@ struct outcome {
 
 bool known(int cond) {
   switch (cond) {
-    case c_eof: case c_syntax: case c_conv: case c_mol_total: case c_neg_count:
-    case c_mismatch: case c_neg_type: case c_atom_total:
+    case c_eof:
+    case c_syntax:
+    case c_conv:
+    case c_mol_total:
+    case c_neg_count:
+    case c_mismatch:
+    case c_neg_type:
+    case c_atom_total:
       return true;
     default:
       return false;
@@ -55,7 +61,8 @@ outcome read_dump(dump_cursor& c) {
     type_table tt = read_type_charges(c, con, ml);
     std::int64_t atoms = 0;
     for (const mol_run& r : ml.moltypearr) {
-      atoms += std::int64_t{r.count} * static_cast<std::int64_t>(tt.chgmol[static_cast<std::size_t>(r.type)].size());
+      atoms += std::int64_t{r.count} *
+               static_cast<std::int64_t>(tt.chgmol[static_cast<std::size_t>(r.type)].size());
     }
     if (atoms <= max_written_atoms) write_charge_table(con, ml, tt, "/dev/null");
   } catch (const fatal_error& e) {

@@ -1,10 +1,11 @@
+#include "dump/cursor.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "dump/cursor.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -36,10 +37,15 @@ const line_case line_cases[] = {
     {"cr at end without lf stays", "ab\r", {"ab\r"}},
     {"only carriage returns", "\r\r\r", {"\r\r\r"}},
     {"nul bytes", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
-    {"long line cut at 200", std::string(200, 'y') + long_tail + "\nnext\n",
+    {"long line cut at 200",
+     std::string(200, 'y') + long_tail + "\nnext\n",
      {std::string(200, 'y'), "next"}},
-    {"200 columns then crlf", std::string(199, 'y') + "z\r\nnext\n", {std::string(199, 'y') + "z", "next"}},
-    {"cr in column 200 before lf dropped", std::string(199, 'y') + "\r\nnext", {std::string(199, 'y'), "next"}},
+    {"200 columns then crlf",
+     std::string(199, 'y') + "z\r\nnext\n",
+     {std::string(199, 'y') + "z", "next"}},
+    {"cr in column 200 before lf dropped",
+     std::string(199, 'y') + "\r\nnext",
+     {std::string(199, 'y'), "next"}},
     {"cr in column 201 not seen", std::string(200, 'y') + "\r\nn", {std::string(200, 'y'), "n"}},
 };
 
@@ -121,7 +127,6 @@ TEST(Cursor, OpenFailures) {
   auto pipe = test::fatal_of([&] { open_dump(fifo.c_str()); });
   ASSERT_TRUE(pipe);
   EXPECT_EQ(pipe->cond, c_open);
-
 }
 
 TEST(Cursor, OpenWithoutPermission) {

@@ -1,7 +1,8 @@
+#include "dump/field_reader.hpp"
+
 #include <string>
 
 #include "dump/cursor.hpp"
-#include "dump/field_reader.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -26,7 +27,8 @@ struct fields_case {
 const fields_case fields_cases[] = {
     // The dump's own lines.
     {"   #molblock                      = 5\nnext", "#molblock", "=", 5, "next"},
-    {"      #molecules                     = 900  more words\nnext", "#molecules", "=", 900, "next"},
+    {"      #molecules                     = 900  more words\nnext", "#molecules", "=", 900,
+     "next"},
     {"      moltype              = 1 \"SOL\"\nnext", "moltype", "=", 1, "next"},
     // Separators: commas, blanks, tabs, and line ends between values.
     {"a,b,3\nnext", "a", "b", 3, "next"},
@@ -96,8 +98,9 @@ TEST(LineFields, NameNameInteger) {
       n2.fill(' ');
       n1[0] = 'N', n1[1] = '1', n2[0] = 'N', n2[1] = '2';
       std::int32_t v = 7;
-      auto e = test::fatal_of(
-          [&] { read_fields(c, {name_target(n1), name_target(n2), int_target(v)}); });
+      auto e = test::fatal_of([&] {
+        read_fields(c, {name_target(n1), name_target(n2), int_target(v)});
+      });
       if (fc.cond != 0) {
         ASSERT_TRUE(e);
         EXPECT_EQ(e->cond, fc.cond);
@@ -242,12 +245,12 @@ TEST(SliceRead, ChargeAfterQ) {
   } cases[] = {
       {atom, -0.834, 0},
       {"q=1.0, q=2.0", 1.0, 0},
-      {" 1.5 rest", 1.5, 0},                          // no "q=": from column 2
-      {"x1.5 rest", 1.5, 0},                          // column 1 is not read
-      {std::string(197, ' ') + "q=5", 5, 0},          // "q=" in column 198: one column left
-      {std::string(198, ' ') + "q=5", 0, c_eof},      // "q=" in column 199: nothing left
+      {" 1.5 rest", 1.5, 0},                      // no "q=": from column 2
+      {"x1.5 rest", 1.5, 0},                      // column 1 is not read
+      {std::string(197, ' ') + "q=5", 5, 0},      // "q=" in column 198: one column left
+      {std::string(198, ' ') + "q=5", 0, c_eof},  // "q=" in column 199: nothing left
       {"            atom[0]={name=\"OW\"}", 0, c_syntax},
-      {std::string(250, ' ') + "q=5", 0, c_eof},      // past column 200 it is not seen
+      {std::string(250, ' ') + "q=5", 0, c_eof},  // past column 200 it is not seen
   };
   for (const auto& qc : cases) {
     SCOPED_TRACE(qc.line);

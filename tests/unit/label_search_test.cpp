@@ -1,13 +1,16 @@
+#include "dump/label_search.hpp"
+
 #include <string>
 
 #include "dump/cursor.hpp"
-#include "dump/label_search.hpp"
 #include "test_util.hpp"
 
 namespace chg {
 namespace {
 
-std::string pad(std::size_t n) { return std::string(n, ' '); }
+std::string pad(std::size_t n) {
+  return std::string(n, ' ');
+}
 
 const std::string none = "<end>";
 

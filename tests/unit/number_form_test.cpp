@@ -1,6 +1,7 @@
+#include "dump/number_form.hpp"
+
 #include <string>
 
-#include "dump/number_form.hpp"
 #include "test_util.hpp"
 
 namespace chg {

@@ -12,7 +12,8 @@ namespace {
 
 // A block list as the dump writes it: (type, molecules) per block.
 std::string block_list(const std::vector<std::pair<int, long long>>& blocks) {
-  std::string s = "topology:\n   #molblock                      = " + std::to_string(blocks.size()) + "\n";
+  std::string s =
+      "topology:\n   #molblock                      = " + std::to_string(blocks.size()) + "\n";
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     s += "   molblock (" + std::to_string(i) + "):\n";
     s += "      moltype              = " + std::to_string(blocks[i].first) + " \"M\"\n";
@@ -33,11 +34,14 @@ std::string type_section(int t, const std::vector<std::string>& charges, long lo
          ", mB= 1.00000e+00, qB=" + charges[i] + ", resind=    0, atomnumber=  1}\n";
   }
   s += "         atom (" + std::to_string(charges.size()) + "):\n";
-  for (std::size_t i = 0; i < charges.size(); ++i) s += "            atom[" + std::to_string(i) + "]={name=\"A\"}\n";
+  for (std::size_t i = 0; i < charges.size(); ++i)
+    s += "            atom[" + std::to_string(i) + "]={name=\"A\"}\n";
   return s;
 }
 
-std::vector<std::string> repeat(const std::string& q, int n) { return std::vector<std::string>(static_cast<std::size_t>(n), q); }
+std::vector<std::string> repeat(const std::string& q, int n) {
+  return std::vector<std::string>(static_cast<std::size_t>(n), q);
+}
 
 TEST(MoleculeList, RunsInSystemOrder) {
   struct {
@@ -76,11 +80,9 @@ TEST(MoleculeList, BadBlockLists) {
       {"negative count", block_list({{0, 3}, {1, -1}}), c_neg_count, ""},
       {"total beyond 32 bits", block_list({{0, 2000000000}, {1, 2000000000}}), c_mol_total, ""},
       // The second pass takes the count from the line after the type line.
-      {"second pass fills more",
-       "#molblock = 1\n#molecules = 2\nmoltype = 0\nx y 3\n", c_mismatch,
+      {"second pass fills more", "#molblock = 1\n#molecules = 2\nmoltype = 0\nx y 3\n", c_mismatch,
        " Number of molecules:         2\n"},
-      {"second pass fills fewer",
-       "#molblock = 1\nmoltype = 0\nx y 1\n#molecules = 2\n", c_mismatch,
+      {"second pass fills fewer", "#molblock = 1\nmoltype = 0\nx y 1\n#molecules = 2\n", c_mismatch,
        " Number of molecules:         2\n"},
   };
   for (const auto& bc : cases) {
@@ -145,7 +147,8 @@ TEST(TypeCharges, LargeTypeBesideSmall) {
   loaded r = load(block_list({{0, 1}, {1, 1}}) + type_section(0, repeat("1.0", 3)) +
                   type_section(1, repeat("-2.5D-01", 1960)));
   EXPECT_EQ(r.tt.capacity, 1960);
-  EXPECT_NE(r.printed.find(" Maximum number of atoms in a molecule:      1960\n"), std::string::npos);
+  EXPECT_NE(r.printed.find(" Maximum number of atoms in a molecule:      1960\n"),
+            std::string::npos);
   EXPECT_NE(r.printed.find(" Number of atoms in molecular type    1: 1960\n"), std::string::npos);
   ASSERT_EQ(r.tt.chgmol[1].size(), 1960u);
   EXPECT_EQ(r.tt.chgmol[1][1959], -0.25);
@@ -198,7 +201,8 @@ TEST(TypeCharges, Failures) {
        c_eof, ""},
       {"negative type", block_list({{-1, 2}}), c_neg_type, ""},
       {"atom total beyond 32 bits",
-       block_list({{0, 2000000000}, {1, 1}}) + type_section(0, {"1.0", "1.0"}) + type_section(1, {"1.0"}),
+       block_list({{0, 2000000000}, {1, 1}}) + type_section(0, {"1.0", "1.0"}) +
+           type_section(1, {"1.0"}),
        c_atom_total, nullptr},
   };
   for (const auto& fc : cases) {

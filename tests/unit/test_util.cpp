@@ -33,7 +33,8 @@ std::string temp_dir() {
 
 std::string temp_file(std::string_view bytes, std::string_view name) {
   std::string path = temp_dir() + "/" + std::string(name);
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
