@@ -52,14 +52,11 @@ void search(dump_cursor& c, console& con, std::string_view label, std::vector<fo
   seen.push_back({from, c.pos});
 }
 
-// Moves to type t's atom-count line and reads its count.
-void read_atom_count(dump_cursor& c, console& con, c200& w, std::vector<found>& seen,
-                     std::int32_t t, std::int32_t& n) {
+// Moves to type t's atom-count line: the next type's first line, then the count line after it.
+void find_count_line(dump_cursor& c, console& con, std::vector<found>& seen, std::int32_t t) {
   auto k = 2 * static_cast<std::size_t>(t);
   search(c, con, "moltype (", seen, k);
   search(c, con, "atom (", seen, k + 1);
-  read_line(c, w);
-  bracketed_count(w, n);
 }
 
 // Charges repeat: the types of a protein share most of their values, and water has three. The
@@ -151,7 +148,9 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
   std::vector<early> ahead;
   charge_memo memo;
   for (std::int32_t t = 0; t < tt.ntype; ++t) {
-    read_atom_count(c, con, w, seen, t, n);
+    find_count_line(c, con, seen, t);
+    read_line(c, w);
+    bracketed_count(w, n);
     tt.capacity = std::max(tt.capacity, n);
     ahead.push_back(read_ahead(c, w, n, memo));
   }
@@ -166,9 +165,7 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
     std::int32_t& count = tt.natm_moltype[static_cast<std::size_t>(t)];
     std::vector<double>& col = tt.chgmol[static_cast<std::size_t>(t)];
     early& e = ahead[static_cast<std::size_t>(t)];
-    auto k = 2 * static_cast<std::size_t>(t);
-    search(c, con, "moltype (", seen, k);
-    search(c, con, "atom (", seen, k + 1);
+    find_count_line(c, con, seen, t);
     if (e.line == c.pos && e.q.size() == static_cast<std::size_t>(std::max(e.count, 0))) {
       // The survey read this count line and the lines after it: nothing is left to read.
       count = e.count;
