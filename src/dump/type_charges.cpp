@@ -60,12 +60,11 @@ void find_count_line(dump_cursor& c, console& con, std::vector<found>& seen, std
 }
 
 // Charges repeat: the types of a protein share most of their values, and water has three. The
-// value of a slice is remembered by the text it depends on.
+// value of a slice is remembered by the text it depends on, up to 24 bytes, kept as 3 words.
 struct charge_memo {
   struct slot {
-    std::size_t len = 0;
-    char key[24];
-    double q;
+    std::uint64_t key[3] = {~std::uint64_t{0}, 0, 0};
+    double q = 0;
   };
   std::vector<slot> slots = std::vector<slot>(1024);
 };
@@ -74,17 +73,22 @@ double read_charge(charge_memo& m, const c200& w) {
   std::string_view s = charge_slice(w);
   std::size_t n = value_extent(s);
   double q = 0;
-  if (n == 0 || n > sizeof(charge_memo::slot::key)) {
+  if (n == 0 || n > 23) {
     charge_after_q(w, q);
     return q;
   }
-  std::uint64_t h = 14695981039346656037u;  // FNV-1a
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211u;
-  charge_memo::slot& slot = m.slots[h % m.slots.size()];
-  if (slot.len == n && std::memcmp(slot.key, s.data(), n) == 0) return slot.q;
+  // The text, zero-padded, with its length in the last byte: equal keys, equal texts.
+  unsigned char text[24] = {};
+  std::memcpy(text, s.data(), n);
+  text[23] = static_cast<unsigned char>(n);
+  std::uint64_t key[3];
+  std::memcpy(key, text, sizeof key);
+  std::uint64_t h = (key[0] * 0x9E3779B97F4A7C15u) ^ (key[1] * 0xC2B2AE3D27D4EB4Fu) ^
+                    (key[2] * 0x165667B19E3779F9u);
+  charge_memo::slot& slot = m.slots[(h >> 32) % m.slots.size()];
+  if (slot.key[0] == key[0] && slot.key[1] == key[1] && slot.key[2] == key[2]) return slot.q;
   slice_real(s, q);
-  slot.len = n;
-  std::memcpy(slot.key, s.data(), n);
+  std::memcpy(slot.key, key, sizeof key);
   slot.q = q;
   return q;
 }
