@@ -66,7 +66,7 @@ std::int64_t repeat_count(std::string_view digits) {
 
 // A quoted string, opened by `mark`: a doubled mark stands for one, line ends add nothing, and
 // only a separator or the end of the line may follow the closing mark.
-void read_quoted(line_stream& s, int mark, std::string& tok) {
+void read_quoted(line_stream& s, int mark, std::string& tok, std::size_t keep) {
   advance(s, mark);
   for (;;) {
     int ch = peek(s);
@@ -81,7 +81,7 @@ void read_quoted(line_stream& s, int mark, std::string& tok) {
       }
       advance(s, next);
     }
-    tok += static_cast<char>(ch);
+    if (tok.size() < keep) tok += static_cast<char>(ch);
   }
 }
 
@@ -162,12 +162,20 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
       ch = peek(s);
       tok.clear();
     }
+    // A value only names take keeps its first 80 characters, all a name field holds; a
+    // number needs all of its own.
+    const std::size_t filled =
+        k + static_cast<std::size_t>(std::min(r, static_cast<std::int64_t>(targets.size() - k)));
+    std::size_t keep = std::tuple_size_v<c80>;
+    for (std::size_t i = k; i < filled; ++i) {
+      if (targets[i].value != nullptr) keep = std::string::npos;
+    }
     bool quoted = t.name != nullptr && tok.empty() && (ch == '\'' || ch == '"');
     if (quoted) {
-      read_quoted(s, ch, tok);
+      read_quoted(s, ch, tok, keep);
     } else {
       while (!ends(ch)) {
-        tok += static_cast<char>(ch);
+        if (tok.size() < keep) tok += static_cast<char>(ch);
         advance(s, ch);
         ch = peek(s);
       }

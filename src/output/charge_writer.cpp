@@ -67,33 +67,44 @@ struct cached {
 constexpr int cache_bits = 12;
 constexpr std::size_t cache_size = std::size_t{1} << cache_bits;
 
+// Bytes of line templates in all, 8 MiB: memory beyond the charges themselves stays small.
+constexpr std::size_t template_budget = std::size_t{8} << 20;
+
 void drain(out_file& f) {
   if (!write_all(f.fd, f.buf.get(), f.len)) fail(c_write, unit_charge, f.path);
   f.len = 0;
+}
+
+const char* charge_text(std::vector<cached>& cache, double q) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &q, sizeof bits);
+  cached& slot = cache[(bits * 0x9E3779B97F4A7C15u) >> (64 - cache_bits)];
+  if (slot.bits != bits) {
+    slot.bits = bits;
+    put_charge(slot.text, q);
+  }
+  return slot.text;
 }
 
 }  // namespace
 
 void write_charge_table(console& con, const molecule_list& ml, const type_table& tt,
                         const char* name) {
-  // Each type's lines are made once, the indices left blank, and copied for every molecule of
-  // the type. A
-  // system has few distinct charges, so the text of each is remembered by its bits.
-  std::vector<std::string> text(tt.chgmol.size());
+  // A system has few distinct charges: the text of each is remembered by its bits. The lines
+  // of each type in use are made once, their indices left blank, and copied for every molecule
+  // of the type; a type too large for the templates' budget is written line by line.
   std::vector<cached> cache(cache_size, cached{~std::uint64_t{0}, {}});
-  for (std::size_t t = 0; t < tt.chgmol.size(); ++t) {
-    text[t].assign(tt.chgmol[t].size() * line_len, ' ');
-    for (std::size_t i = 0; i < tt.chgmol[t].size(); ++i) {
-      double q = tt.chgmol[t][i];
-      std::uint64_t bits;
-      std::memcpy(&bits, &q, sizeof bits);
-      cached& slot = cache[(bits * 0x9E3779B97F4A7C15u) >> (64 - cache_bits)];
-      if (slot.bits != bits) {
-        slot.bits = bits;
-        put_charge(slot.text, q);
-      }
-      std::memcpy(text[t].data() + i * line_len, slot.text, charge_width);
-      text[t][i * line_len + line_len - 1] = '\n';
+  std::vector<std::string> lines(tt.chgmol.size());
+  std::size_t budget = template_budget;
+  for (const mol_run& r : ml.moltypearr) {
+    const auto t = static_cast<std::size_t>(r.type);
+    const std::vector<double>& q = tt.chgmol[t];
+    if (!lines[t].empty() || q.size() * line_len > budget) continue;
+    budget -= q.size() * line_len;
+    lines[t].assign(q.size() * line_len, ' ');
+    for (std::size_t i = 0; i < q.size(); ++i) {
+      std::memcpy(lines[t].data() + i * line_len, charge_text(cache, q[i]), charge_width);
+      lines[t][i * line_len + line_len - 1] = '\n';
     }
   }
 
@@ -109,8 +120,10 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
   g.units = m.units = 0;
   std::int64_t mol = 0;
   for (const mol_run& r : ml.moltypearr) {
-    const std::string& lines = text[static_cast<std::size_t>(r.type)];
-    const std::size_t natm = lines.size() / line_len;
+    const auto t = static_cast<std::size_t>(r.type);
+    const std::vector<double>& q = tt.chgmol[t];
+    const std::string& tpl = lines[t];
+    const std::size_t natm = q.size();
     if (natm == 0) {
       // Molecules without atoms write nothing: pass over them at once, not one by one.
       mol += r.count;
@@ -126,12 +139,18 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
       } else {
         std::memset(mf, '*', 8);
       }
-      // The molecule's lines as its type has them, then its indices written in.
       for (std::size_t i = 0; i < natm;) {
         if (f.len + line_len > out_block) drain(f);
         std::size_t n = std::min((out_block - f.len) / line_len, natm - i);
         char* p = f.buf.get() + f.len;
-        std::memcpy(p, lines.data() + i * line_len, n * line_len);
+        if (!tpl.empty()) {
+          std::memcpy(p, tpl.data() + i * line_len, n * line_len);
+        } else {
+          for (std::size_t j = 0; j < n; ++j) {
+            std::memcpy(p + j * line_len, charge_text(cache, q[i + j]), charge_width);
+            p[j * line_len + line_len - 1] = '\n';
+          }
+        }
         for (std::size_t j = 0; j < n; ++j, p += line_len) {
           std::memcpy(p + 12, mf, 8);
           step(g);

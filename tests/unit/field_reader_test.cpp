@@ -50,6 +50,8 @@ const fields_case fields_cases[] = {
     {"a 2*\nnext", "a", "N2", 7, "next"},
     {"3*9\nnext", "9", "9", 9, "next"},
     {"a b 0*3\nnext", "", "", 0, "", c_syntax},
+    // A repeated value that a name and an integer both take: the integer sees all its digits.
+    {"a 2*" + std::string(100, '0') + "7\nnext", "a", std::string(80, '0'), 7, "next"},
     // Names: up to the next separator; an equals sign is an ordinary character.
     {"#molblock=5 x 3\nnext", "#molblock=5", "x", 3, "next"},
     {"#molblock= 5\n6\nnext", "#molblock=", "5", 6, "next"},
@@ -58,6 +60,7 @@ const fields_case fields_cases[] = {
     // Quoted strings.
     {"'it''s' \"b\" 3\nnext", "it's", "b", 3, "next"},
     {"'ab\ncd' x 4\nnext", "abcd", "x", 4, "next"},
+    {"'" + std::string(90, 'q') + "' b 3\nnext", std::string(80, 'q'), "b", 3, "next"},
     {"'a'b x 3\n", "", "", 0, "", c_syntax},
     {"'abc\n", "", "", 0, "", c_eof},
     // Integers, also from a real form cut toward zero.

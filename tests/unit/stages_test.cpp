@@ -301,6 +301,26 @@ TEST(ChargeTable, MoleculesWithoutAtomsStillCount) {
             "    0.250000     101           3\n");
 }
 
+TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
+  // 300,000 atoms make 9.9 MB of lines: the type is written line by line, the same lines.
+  std::vector<double> q(300000);
+  for (std::size_t i = 0; i < q.size(); ++i) q[i] = static_cast<double>(i % 7) * 0.125 - 0.25;
+  molecule_list ml{3, {{0, 1}, {1, 2}}};
+  type_table tt{2, 300000, {1, 300000}, {{1.5}, q}};
+  std::string path = test::temp_dir() + "/charge.txt";
+  test::fake_console fc;
+  write_charge_table(fc.con, ml, tt, path.c_str());
+  std::string want = "    1.500000       1           1\n";
+  char line[40];
+  for (std::size_t m = 2; m <= 3; ++m) {
+    for (std::size_t i = 0; i < q.size(); ++i) {
+      std::snprintf(line, sizeof line, "%12.6f%8zu%12zu\n", q[i], m, 2 + (m - 2) * q.size() + i);
+      want += line;
+    }
+  }
+  EXPECT_TRUE(test::read_file(path) == want);
+}
+
 TEST(ChargeTable, UnwritableFile) {
   std::string dir = test::temp_dir();
   test::fake_console fc;
