@@ -73,27 +73,29 @@ void loclabel(dump_cursor& c, console& con, std::string_view label) {
   bool skipping = false;    // s lies in a line that cannot hold the label in its window
   if (byte_at(c, s) >= 0) {
     for (;;) {
-      const char* base = c.buf.data() - c.off;  // base[p] is the byte at offset p
+      // at(p): the byte at file offset p, which the buffer holds.
+      auto at = [&c](std::int64_t p) { return c.buf.data() + (p - c.off); };
+      auto offset = [&c](const char* p) { return c.off + (p - c.buf.data()); };
       const std::int64_t end = held_end(c);
       if (skipping) {
-        const void* lf = std::memchr(base + s, '\n', static_cast<std::size_t>(end - s));
+        const void* lf = std::memchr(at(s), '\n', static_cast<std::size_t>(end - s));
         if (lf != nullptr) {
-          ls = s = static_cast<const char*>(lf) - base + 1;
+          ls = s = offset(static_cast<const char*>(lf)) + 1;
           skipping = false;
         } else {
           s = end;
         }
       }
       if (!skipping) {
-        if (const char* hit = find_label(base + s, base + end, label, piv)) {
-          const std::int64_t h = hit - base;
+        if (const char* hit = find_label(at(s), at(end), label, piv)) {
+          const std::int64_t h = offset(hit);
           // The label must end within column 200, so its line must start at or after
           // need. Only that far back is looked at: a long line costs one short look.
           const std::int64_t need = h + n - window;
           const std::int64_t lo = std::max(ls, need);
           std::int64_t q = h;
-          while (q > lo && base[q - 1] != '\n') --q;
-          if (q > lo || q == ls || (q == need && base[q - 1] == '\n')) {
+          while (q > lo && *at(q - 1) != '\n') --q;
+          if (q > lo || q == ls || (q == need && *at(q - 1) == '\n')) {
             c.pos = c.last = q;
             return;
           }
