@@ -208,63 +208,57 @@ c200 window(std::string_view s) {
   return w;
 }
 
-TEST(SliceRead, BracketedCount) {
-  struct {
-    const char* line;
-    std::int32_t want;
-    int cond;
-  } cases[] = {
-      {"         atom (1960):", 1960, 0},
-      {"atom ( 3 ):", 3, 0},
-      {"atom (3.9)", 3, 0},
-      {"atom (,)", 0, 0},
-      {"atom (3:", 0, c_eof},
-      {"atom ():", 0, c_eof},
-      {") atom (3)", 0, c_eof},
-      {"atom (x)", 0, c_syntax},
-  };
-  for (const auto& bc : cases) {
-    SCOPED_TRACE(bc.line);
-    std::int32_t n = 0;
-    auto e = test::fatal_of([&] { bracketed_count(window(bc.line), n); });
-    if (bc.cond != 0) {
-      ASSERT_TRUE(e);
-      EXPECT_EQ(e->cond, bc.cond);
-    } else {
-      ASSERT_FALSE(e) << e->text;
-      EXPECT_EQ(n, bc.want);
-    }
-  }
-}
+// Reads from a line window: the bracketed count of an atom-count line, or the charge after
+// "q=" of an atom line.
+struct window_case {
+  std::string line;
+  bool count;
+  double want;
+  int cond = 0;
+};
 
-TEST(SliceRead, ChargeAfterQ) {
-  const std::string atom =
-      "            atom[     0]={type=  0, typeB=  0, ptype=    Atom, m= 1.60000e+01, "
-      "q=-8.34000e-01, mB= 1.60000e+01, qB=-8.34000e-01, resind=    0, atomnumber=  8}";
-  struct {
-    std::string line;
-    double want;
-    int cond;
-  } cases[] = {
-      {atom, -0.834, 0},
-      {"q=1.0, q=2.0", 1.0, 0},
-      {" 1.5 rest", 1.5, 0},                      // no "q=": from column 2
-      {"x1.5 rest", 1.5, 0},                      // column 1 is not read
-      {std::string(197, ' ') + "q=5", 5, 0},      // "q=" in column 198: one column left
-      {std::string(198, ' ') + "q=5", 0, c_eof},  // "q=" in column 199: nothing left
-      {"            atom[0]={name=\"OW\"}", 0, c_syntax},
-      {std::string(250, ' ') + "q=5", 0, c_eof},  // past column 200 it is not seen
-  };
-  for (const auto& qc : cases) {
-    SCOPED_TRACE(qc.line);
-    double q = 0;
-    auto e = test::fatal_of([&] { charge_after_q(window(qc.line), q); });
-    if (qc.cond != 0) {
+const std::string atom_line =
+    "            atom[     0]={type=  0, typeB=  0, ptype=    Atom, m= 1.60000e+01, "
+    "q=-8.34000e-01, mB= 1.60000e+01, qB=-8.34000e-01, resind=    0, atomnumber=  8}";
+
+const window_case window_cases[] = {
+    {"         atom (1960):", true, 1960},
+    {"atom ( 3 ):", true, 3},
+    {"atom (3.9)", true, 3},
+    {"atom (,)", true, 0},
+    {"atom (3:", true, 0, c_eof},
+    {"atom ():", true, 0, c_eof},
+    {") atom (3)", true, 0, c_eof},
+    {"atom (x)", true, 0, c_syntax},
+    {atom_line, false, -0.834},
+    {"q=1.0, q=2.0", false, 1.0},
+    {" 1.5 rest", false, 1.5},                         // no "q=": from column 2
+    {"x1.5 rest", false, 1.5},                         // column 1 is not read
+    {std::string(197, ' ') + "q=5", false, 5},         // "q=" in column 198: one column left
+    {std::string(198, ' ') + "q=5", false, 0, c_eof},  // "q=" in column 199: nothing left
+    {"            atom[0]={name=\"OW\"}", false, 0, c_syntax},
+    {std::string(250, ' ') + "q=5", false, 0, c_eof},  // past column 200 it is not seen
+};
+
+TEST(SliceRead, FromTheWindow) {
+  for (const window_case& wc : window_cases) {
+    SCOPED_TRACE(wc.line);
+    double got = 0;
+    auto e = test::fatal_of([&] {
+      if (wc.count) {
+        std::int32_t n = 0;
+        bracketed_count(window(wc.line), n);
+        got = n;
+      } else {
+        charge_after_q(window(wc.line), got);
+      }
+    });
+    if (wc.cond != 0) {
       ASSERT_TRUE(e);
-      EXPECT_EQ(e->cond, qc.cond);
+      EXPECT_EQ(e->cond, wc.cond);
     } else {
       ASSERT_FALSE(e) << e->text;
-      EXPECT_EQ(q, qc.want);
+      EXPECT_EQ(got, wc.want);
     }
   }
 }
