@@ -1,6 +1,7 @@
 #include "dump/cursor.hpp"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -130,13 +131,27 @@ TEST(Cursor, OpenFailures) {
 }
 
 TEST(Cursor, OpenWithoutPermission) {
-  // The end-to-end cases run this as an unprivileged user when the tests run as root.
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   std::string locked = test::temp_file("x\n");
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-  auto denied = test::fatal_of([&] { open_dump(locked.c_str()); });
-  ASSERT_TRUE(denied);
-  EXPECT_EQ(denied->cond, c_perm);
+  auto open_cond = [&] {
+    auto e = test::fatal_of([&] { open_dump(locked.c_str()); });
+    return e ? e->cond : 0;
+  };
+  if (geteuid() != 0) {
+    EXPECT_EQ(open_cond(), c_perm);
+    return;
+  }
+  // Root reads any file: try it as user nobody, in a child process.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    _exit(open_cond());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), c_perm);
 }
 
 }  // namespace
