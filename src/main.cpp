@@ -33,6 +33,14 @@ int run(chg::console& con) {
   return 0;
 }
 
+// The one place a fatal error is reported: what was written is flushed, one line goes to
+// standard error, and the condition's number is the exit status.
+int report(const chg::fatal_error& e) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", chg::diagnostic(e).c_str());
+  return e.cond;
+}
+
 }  // namespace
 
 int main() {
@@ -42,14 +50,9 @@ int main() {
   try {
     status = run(con);
   } catch (const chg::fatal_error& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", chg::diagnostic(e).c_str());
-    return e.cond;
+    return report(e);
   } catch (const std::bad_alloc&) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n",
-                 chg::diagnostic({chg::c_memory, "insufficient virtual memory"}).c_str());
-    return chg::c_memory;
+    return report({chg::c_memory, "insufficient virtual memory"});
   }
   std::fflush(stdout);
   return status;

@@ -15,7 +15,8 @@ namespace {
 constexpr std::size_t keep_room = 4096;
 
 void move_to(dump_cursor& c, std::int64_t p) {
-  if (p >= c.off && p <= held_end(c)) return;
+  // A dump held in memory is held whole: there is nowhere else to go.
+  if (c.fd < 0 || (p >= c.off && p <= held_end(c))) return;
   if (!seek_to(c.fd, p)) fail(c_read, unit_dump, c.path);
   c.off = p;
   c.len = 0;
