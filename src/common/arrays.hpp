@@ -8,6 +8,9 @@
 
 namespace chg {
 
+// Counts and indices are signed 32-bit: the largest count a dump may give or add up to.
+constexpr std::int64_t int32_max = 2147483647;
+
 // The first 200 characters of a line, blank-padded: all that the label search and the slice
 // reads ever look at.
 using c200 = std::array<char, 200>;

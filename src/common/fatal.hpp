@@ -34,6 +34,7 @@ enum cond : int {
   c_mismatch = 72,    // the block list fills more or fewer molecules than counted
   c_neg_type = 73,    // a negative molecule type index
   c_atom_total = 74,  // atom total beyond the 32-bit range
+  c_type_range = 75,  // a molecule type too large for the 32-bit type count
 };
 
 struct fatal_error {

@@ -15,19 +15,17 @@ bool is_digit(int ch) {
   return ch >= '0' && ch <= '9';
 }
 
-// Reads the line-field characters of the dump: a line end (LF, or CR LF) reads as '\n', the
-// end of the file as -1.
+// Reads the line-field characters of the dump through the cursor's scan: a line end (LF, or
+// CR LF) reads as '\n', the end of the file as -1.
 struct line_stream {
   dump_cursor& c;
-  std::int64_t p;     // the next byte
-  std::int64_t line;  // the start of p's line
-  int width = 1;      // bytes of the character peek() saw
+  int width = 1;  // bytes of the character peek() saw
 };
 
 int peek(line_stream& s) {
-  int b = byte_at(s.c, s.p);
+  int b = scan_peek(s.c);
   s.width = 1;
-  if (b == '\r' && byte_at(s.c, s.p + 1, s.p) == '\n') {
+  if (b == '\r' && scan_peek(s.c, 1) == '\n') {
     s.width = 2;
     return '\n';
   }
@@ -36,8 +34,7 @@ int peek(line_stream& s) {
 
 // Moves past the character peek() saw last.
 void advance(line_stream& s, int seen) {
-  s.p += s.width;
-  if (seen == '\n') s.line = s.p;
+  scan_take(s.c, s.width, seen == '\n');
 }
 
 // Skips blanks, tabs, stray carriage returns and line ends; returns the next character.
@@ -128,7 +125,8 @@ std::string_view text(const c200& w) {
 }  // namespace
 
 void read_fields(dump_cursor& c, std::span<const target> targets) {
-  line_stream s{c, c.pos, c.pos};
+  begin_scan(c);
+  line_stream s{c};
   std::string tok;
   bool after_value = false;  // a comma now is the separator after a value, not an empty value
   std::size_t k = 0;
@@ -193,8 +191,7 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
     }
     after_value = true;
   }
-  c.last = s.line;
-  c.pos = skip_line(c, s.p);
+  end_scan(c);
 }
 
 void slice_int(std::string_view slice, std::int32_t& v) {
@@ -216,14 +213,6 @@ void bracketed_count(const c200& w, std::int32_t& v) {
 
 void charge_after_q(const c200& w, double& v) {
   slice_real(charge_slice(w), v);
-}
-
-std::size_t value_extent(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
-  std::size_t e = i;
-  while (e < s.size() && !ends_number(static_cast<unsigned char>(s[e]))) ++e;
-  return e > i ? e : 0;
 }
 
 std::string_view charge_slice(const c200& w) {

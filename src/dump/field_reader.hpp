@@ -49,8 +49,4 @@ void charge_after_q(const c200& w, double& v);
 // The slice charge_after_q reads.
 std::string_view charge_slice(const c200& w);
 
-// The length of the part of a slice its value depends on: the blanks before the value and the
-// value's own characters; 0 when the slice holds no value there (an empty value, an error).
-std::size_t value_extent(std::string_view slice);
-
 }  // namespace chg

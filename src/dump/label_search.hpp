@@ -1,8 +1,11 @@
-// The label search: skips forward to the next line whose first 200 columns hold a label.
+// The label search: skips forward to the next line whose first 200 columns hold a label, and
+// tells the user when no line does.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
+#include "common/arrays.hpp"
 #include "common/console.hpp"
 #include "dump/cursor.hpp"
 
@@ -17,5 +20,8 @@ void loclabel(dump_cursor& c, console& con, std::string_view label);
 
 // True when the window holds the label: the test the search makes of each line.
 bool holds(const c200& w, std::string_view label);
+
+// The first place in `text` where the whole label stands, or npos.
+std::size_t find_label(std::string_view text, std::string_view label);
 
 }  // namespace chg

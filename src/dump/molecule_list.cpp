@@ -12,8 +12,6 @@ namespace chg {
 
 namespace {
 
-constexpr std::int64_t int32_max = 2147483647;
-
 void check_count(const dump_cursor& c, std::int32_t n, std::int32_t block) {
   if (n < 0) {
     fail(c_neg_count, "negative molecule count in block " + std::to_string(block), unit_dump,

@@ -1,31 +1,26 @@
 #include "fuzz_body.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "../plain/runs.hpp"
 #include "common/fatal.hpp"
-#include "dump/dump_reader.hpp"
-#include "output/charge_writer.hpp"
+#include "dump/cursor.hpp"
 
 namespace chg::fuzz {
 
 namespace {
 
 // Tables larger than this are not written: the run would spend its time on output.
-constexpr std::int64_t max_written_atoms = 20000;
+constexpr std::int64_t max_written = 20000;
 
-struct outcome {
-  int cond = 0;
-  std::string text;
-  std::string console;
-};
+constexpr std::size_t blocks[] = {1, 2, 3, 7, 64, 4096, dump_block};
 
 bool known(int cond) {
   switch (cond) {
+    case 0:
     case c_eof:
     case c_syntax:
     case c_conv:
@@ -34,66 +29,31 @@ bool known(int cond) {
     case c_mismatch:
     case c_neg_type:
     case c_atom_total:
+    case c_type_range:
       return true;
     default:
       return false;
   }
 }
 
-std::string drain(std::FILE* f) {
-  std::fflush(f);
-  std::string s(static_cast<std::size_t>(std::ftell(f)), '\0');
-  std::rewind(f);
-  s.resize(std::fread(s.data(), 1, s.size(), f));
-  return s;
-}
-
-outcome read_dump(dump_cursor& c) {
-  outcome o;
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
-  if (in == nullptr || out == nullptr) std::abort();
-  std::fputs("\n\n\n\n\n\n\n\n", in);
-  std::rewind(in);
-  console con{in, out};
-  try {
-    molecule_list ml = read_molecule_list(c, con);
-    type_table tt = read_type_charges(c, con, ml);
-    std::int64_t atoms = 0;
-    for (const mol_run& r : ml.moltypearr) {
-      atoms += std::int64_t{r.count} *
-               static_cast<std::int64_t>(tt.chgmol[static_cast<std::size_t>(r.type)].size());
-    }
-    if (atoms <= max_written_atoms) write_charge_table(con, ml, tt, "/dev/null");
-  } catch (const fatal_error& e) {
-    o.cond = e.cond;
-    o.text = e.text;
-  }
-  o.console = drain(out);
-  std::fclose(in);
-  std::fclose(out);
-  return o;
-}
-
 }  // namespace
 
 int run_one(const std::uint8_t* data, std::size_t size) {
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  dump_cursor mem = memory_dump(bytes, "dump");
-  outcome a = read_dump(mem);
-  if (a.cond != 0 && !known(a.cond)) std::abort();
-
-  static const std::string path = "/tmp/chgfuzz-" + std::to_string(getpid()) + ".txt";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  std::size_t block = size > 0 ? 1 + data[size - 1] % 61 : 1;
-  dump_cursor file = open_dump(path.c_str(), block);
-  file.path = "dump";
-  outcome b = read_dump(file);
-  close_dump(file);
-  if (a.cond != b.cond || a.text != b.text || a.console != b.console) std::abort();
+  const unsigned pick = size > 0 ? data[size - 1] : 0;
+  const std::string input(1 + pick / 7 % 6, '\n');
+  twin::setup s;
+  s.dump = std::string_view(reinterpret_cast<const char*>(data), size);
+  s.input = input;
+  s.block = blocks[pick % 7];
+  s.from_file = pick / 42 == 5;  // now and then through a real file
+  s.max_rows = max_written;
+  twin::result fast = twin::fast_run(s);
+  std::string diff = twin::difference(fast, twin::plain_run(s));
+  if (!diff.empty() || !known(fast.cond)) {
+    std::fprintf(stderr, "finding (block %zu): %s\n", s.block,
+                 diff.empty() ? fast.text.c_str() : diff.c_str());
+    std::abort();
+  }
   return 0;
 }
 

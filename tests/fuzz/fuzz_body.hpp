@@ -1,7 +1,8 @@
-// One fuzzing run over a dump given as bytes: the dump reader and both stages, then the
-// writer when the table is small, with the pauses answered and every fatal error caught. The
-// same dump is read from memory and from a file through a small block buffer; the two must
-// agree, and every failure must be one the utility knows.
+// One fuzzing run over a dump given as bytes: the program's stages and writer (the fast run)
+// against the steps as written (the plain run), with the pauses answered from a few lines of
+// input. The two must agree on everything they produce, and every failure must be one the
+// utility knows. The input's last byte chooses the fast run's read size (down to one byte, so
+// that a read ends on every byte somewhere) and how many lines of input the pauses get.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 
 namespace chg::fuzz {
 
-// Returns 0; aborts on a finding.
+// Returns 0; aborts on a finding, after saying what differs.
 int run_one(const std::uint8_t* data, std::size_t size);
 
 }  // namespace chg::fuzz

@@ -1,0 +1,118 @@
+// The fast run: the program's own stages and writer, with the console kept in memory and the
+// table written to a temporary file; and the comparison of the two runs.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/fatal.hpp"
+#include "dump/dump_reader.hpp"
+#include "output/charge_writer.hpp"
+#include "runs.hpp"
+
+namespace chg::twin {
+
+namespace {
+
+std::string scratch(const char* what) {
+  return (std::filesystem::temp_directory_path() /
+          ("chgtwin-" + std::to_string(getpid()) + "-" + what))
+      .string();
+}
+
+std::string slurp(const std::string& path) {
+  std::string s;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char b[65536];
+    std::size_t n;
+    while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+std::string drain(std::FILE* f) {
+  std::fflush(f);
+  std::string s(static_cast<std::size_t>(std::ftell(f)), '\0');
+  std::rewind(f);
+  s.resize(std::fread(s.data(), 1, s.size(), f));
+  return s;
+}
+
+// Where two texts part, with a little of each.
+std::string parting(const char* what, const std::string& a, const std::string& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  std::size_t from = i < 40 ? 0 : i - 40;
+  return std::string(what) + " differs at byte " + std::to_string(i) + ": fast [" +
+         a.substr(from, 80) + "] plain [" + b.substr(from, 80) + "]";
+}
+
+}  // namespace
+
+result fast_run(const setup& s) {
+  result out;
+  std::FILE* in = std::tmpfile();
+  std::FILE* said = std::tmpfile();
+  if (in == nullptr || said == nullptr) std::abort();
+  std::fwrite(s.input.data(), 1, s.input.size(), in);
+  std::rewind(in);
+  console con{in, said};
+  const std::string table = scratch("charge.txt");
+  try {
+    dump_cursor c;
+    if (s.from_file) {
+      const std::string path = scratch("dump.txt");
+      if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(s.dump.data(), 1, s.dump.size(), f);
+        std::fclose(f);
+      }
+      c = open_dump(path.c_str(), s.block);
+      c.path = "/w/dump.txt";
+      std::remove(path.c_str());
+    } else {
+      c = memory_dump(std::string(s.dump), "/w/dump.txt", s.block);
+    }
+    molecule_list ml = read_molecule_list(c, con);
+    type_table tt = read_type_charges(c, con, ml);
+    close_dump(c);
+    std::int64_t atoms = 0;
+    for (const mol_run& r : ml.moltypearr) {
+      atoms += std::int64_t{r.count} *
+               static_cast<std::int64_t>(tt.chgmol[static_cast<std::size_t>(r.type)].size());
+    }
+    if (atoms <= s.max_rows && ml.total <= s.max_rows) {
+      write_charge_table(con, ml, tt, table.c_str());
+      out.table = slurp(table);
+      out.written = true;
+      std::remove(table.c_str());
+    }
+  } catch (const fatal_error& e) {
+    out.cond = e.cond;
+    out.text = e.text;
+  }
+  out.console = drain(said);
+  std::fclose(in);
+  std::fclose(said);
+  return out;
+}
+
+std::string difference(const result& fast, const result& plain) {
+  if (fast.cond != plain.cond) {
+    return "condition: fast " + std::to_string(fast.cond) + " (" + fast.text + "), plain " +
+           std::to_string(plain.cond) + " (" + plain.text + ")";
+  }
+  if (fast.text != plain.text) return parting("diagnostic", fast.text, plain.text);
+  if (fast.console != plain.console) return parting("console", fast.console, plain.console);
+  if (fast.written != plain.written) return "only one run wrote the table";
+  if (fast.table != plain.table) return parting("charge.txt", fast.table, plain.table);
+  return "";
+}
+
+std::string compare_runs(const setup& s) {
+  return difference(fast_run(s), plain_run(s));
+}
+
+}  // namespace chg::twin

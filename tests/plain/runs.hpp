@@ -1,0 +1,41 @@
+// The program's stages run two ways on the same dump, for tests and the fuzzer to compare:
+// the fast run (the program's own code, through a block buffer of any size) and the plain
+// run (the steps as written, one line at a time: no buffer, no reuse between passes, no
+// read-ahead, the plain conversion of numbers and a plain line writer).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace chg::twin {
+
+struct result {
+  int cond = 0;         // the fatal error's condition; 0 when the run ended well
+  std::string text;     // the fatal error's text
+  std::string console;  // all the run said on the console
+  std::string table;    // charge.txt's bytes
+  bool written = false; // the table was written (it is not when it would be too large)
+};
+
+// What both runs are given.
+struct setup {
+  std::string_view dump;
+  std::string_view input = "\n\n\n\n\n\n\n\n";  // what the pauses read
+  std::size_t block = 1 << 18;                 // the fast run's read size
+  bool from_file = false;                      // the fast run reads a file, not memory
+  std::int64_t max_rows = 200000;              // larger tables are not written
+};
+
+// The dump is named /w/dump.txt in diagnostics.
+result plain_run(const setup& s);
+result fast_run(const setup& s);
+
+// "" when the two results are the same; else what differs first.
+std::string difference(const result& fast, const result& plain);
+
+// Both runs, compared.
+std::string compare_runs(const setup& s);
+
+}  // namespace chg::twin

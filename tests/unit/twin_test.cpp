@@ -1,0 +1,198 @@
+// The fast run held against the plain run (tests/plain): on every case dump and real dump, on
+// generated dumps, and on small dumps made to stop each shortcut, at read sizes that put the
+// end of a read on every byte around each label, count line and atom line.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../plain/runs.hpp"
+#include "dump/cursor.hpp"
+#include "test_util.hpp"
+
+namespace chg {
+namespace {
+
+const std::size_t sweep[] = {1, 2, 3, 7, 64, 4096, dump_block};
+
+// Every run of the sweep, from memory; the real dumps also from a file.
+void expect_same(const std::string& dump, const std::string& input = "\n\n\n\n\n\n") {
+  for (std::size_t block : sweep) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    twin::setup s;
+    s.dump = dump;
+    s.input = input;
+    s.block = block;
+    EXPECT_EQ(twin::compare_runs(s), "");
+  }
+}
+
+std::vector<std::filesystem::path> dumps_in(const std::string& dir) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file() && e.path().filename() == "dump.txt") found.push_back(e.path());
+  }
+  return found;
+}
+
+TEST(Twin, CaseDumps) {
+  auto dumps = dumps_in(CHG_TESTS_DIR "/cases");
+  EXPECT_GT(dumps.size(), 20u);
+  for (const auto& p : dumps) {
+    SCOPED_TRACE(p.string());
+    std::string bytes = test::read_file(p.string());
+    expect_same(bytes);
+    expect_same(bytes, "\n");  // a second pause meets the end of input
+  }
+}
+
+TEST(Twin, RealDumps) {
+  auto dumps = dumps_in(CHG_TESTS_DIR "/fixtures");
+  EXPECT_EQ(dumps.size(), 3u);
+  for (const auto& p : dumps) {
+    SCOPED_TRACE(p.string());
+    std::string bytes = test::read_file(p.string());
+    expect_same(bytes);
+    for (std::size_t block : {std::size_t{1}, std::size_t{4096}, dump_block}) {
+      twin::setup s;
+      s.dump = bytes;
+      s.block = block;
+      s.from_file = true;
+      twin::result fast = twin::fast_run(s);
+      EXPECT_EQ(twin::difference(fast, twin::plain_run(s)), "") << "from a file, block " << block;
+      EXPECT_TRUE(fast.written);
+      std::string golden = p.parent_path().string() + "/charge.txt";
+      EXPECT_TRUE(fast.table == test::read_file(golden)) << "block " << block;
+    }
+  }
+}
+
+// Dumps shaped like real ones, with the variations a dump may hold and a few it should not.
+struct generator {
+  std::mt19937 rng;
+  explicit generator(unsigned seed) : rng(seed) {}
+
+  int pick(int n) {
+    return static_cast<int>(rng() % static_cast<unsigned>(n));
+  }
+  bool chance(int percent) {
+    return pick(100) < percent;
+  }
+
+  std::string charge() {
+    static const char* forms[] = {"%.5e", "%.6f", "%.3E", "%.5e", "%g", "%.17g", "%.2f"};
+    double q = (pick(2000) - 1000) / 997.0;
+    if (chance(5)) q *= 1e5;  // too wide for the table
+    if (chance(5)) q *= 1e-12;
+    char text[64];
+    std::snprintf(text, sizeof text, forms[pick(7)], q);
+    std::string s = text;
+    if (chance(10)) {
+      for (char& ch : s) {
+        if (ch == 'e' || ch == 'E') ch = "dDqQ"[pick(4)];
+      }
+    }
+    if (chance(5) && s[0] != '-') s = "+" + s;
+    if (chance(3)) s = "0000000000000000000" + s.substr(s[0] == '-' ? 1 : 0);
+    return s;
+  }
+
+  std::string make() {
+    const int ntype = 1 + pick(5);
+    std::vector<int> natm;
+    for (int t = 0; t < ntype; ++t) natm.push_back(chance(10) ? 0 : 1 + pick(chance(20) ? 400 : 12));
+    std::string d = "dump.tpr:\nheader:\n   bIr    = present\ntopology:\n   name=\"sys\"\n";
+    const int nblock = pick(6);
+    d += "   #molblock                      = " + std::to_string(nblock) + "\n";
+    for (int b = 0; b < nblock; ++b) {
+      int count = chance(15) ? 0 : 1 + pick(chance(10) ? 3000 : 6);
+      d += "   molblock (" + std::to_string(b) + "):\n";
+      d += "      moltype              = " + std::to_string(pick(ntype)) + " \"M\"\n";
+      d += "      #molecules                     = " + std::to_string(count) + "\n";
+      d += "      #posres_xA                     = 0\n";
+    }
+    d += "   ffparams:\n      atnr=2\n";
+    for (int t = 0; t < ntype; ++t) {
+      d += "   moltype (" + std::to_string(t) + "):\n      name=\"M" + std::to_string(t) +
+           "\"\n      atoms:\n";
+      d += "         atom (" + std::to_string(natm[static_cast<std::size_t>(t)]) + "):\n";
+      for (int i = 0; i < natm[static_cast<std::size_t>(t)]; ++i) {
+        std::string pad = chance(3) ? std::string(static_cast<std::size_t>(150 + pick(60)), ' ') : "";
+        d += "            atom[" + std::to_string(i) + "]={type=  0, typeB=  0, ptype=    Atom," +
+             pad + " m= 1.60000e+01, q=" + charge() + ", mB= 1.6e+01, qB= 0, resind=0}\n";
+      }
+      d += "         atom (" + std::to_string(natm[static_cast<std::size_t>(t)]) + "):\n";
+      d += "            atom[0]={name=\"OW\"}\n         type (1):\n";
+      if (chance(10)) d += std::string(static_cast<std::size_t>(190 + pick(15)), ' ') + "moltype (\n";
+    }
+    if (chance(20)) {
+      std::string crlf;
+      for (char ch : d) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      d = crlf;
+    }
+    if (chance(10)) d.resize(static_cast<std::size_t>(pick(static_cast<int>(d.size()))));
+    return d;
+  }
+};
+
+TEST(Twin, GeneratedDumps) {
+  generator g(20261222);
+  for (int i = 0; i < 150; ++i) {
+    std::string dump = g.make();
+    SCOPED_TRACE("generated dump " + std::to_string(i) + ":\n" + dump.substr(0, 2000));
+    expect_same(dump);
+  }
+}
+
+// Small dumps where a shortcut must refuse, and the plain run shows what it must do instead.
+// Each has one molecule of type 0 and two of type 1.
+const std::string two =
+    "topology:\n   #molblock = 2\n  moltype = 0 \"A\"\n  #molecules = 1\n"
+    "  moltype = 1 \"B\"\n  #molecules = 2\n";
+
+TEST(Twin, ShortcutsRefuse) {
+  struct {
+    const char* name;
+    std::string dump;
+  } cases[] = {
+      // The count line claims more atom lines than the section has: the survey's read-ahead
+      // runs into the next section and must give up.
+      {"count that lies, into the next section",
+       two + "moltype (0)\natom (3):\n q=1.0\n q=2.0\nmoltype (1) q=3.0\natom (1):\n q=4.0\n"},
+      {"count that lies, past the end", two + "moltype (0)\natom (2):\n q=1.0\nmoltype (1)\natom (9):\n q=2\n"},
+      {"count that lies, into a line that is no atom line",
+       two + "moltype (0)\natom (3):\n q=1.0\n q=2.0\nname=x\nmoltype (1)\natom (1):\n q=4.0\n"},
+      // An empty count: the survey's target keeps the previous type's count, the load pass's
+      // fresh target stays 0.
+      {"count line the passes read differently",
+       two + "moltype (0)\natom (2):\n q=1.0\n q=2.0\nmoltype (1)\natom (,):\n q=3.0\n"},
+      {"count line with a repeat of empty values",
+       two + "moltype (0)\natom (1):\n q=1.0\nmoltype (1)\natom (3*):\n q=3.0\n"},
+      // A section's first line among the atom lines: the load pass reads it as an atom line,
+      // the survey finds the next type there.
+      {"section label among the atom lines",
+       two + "moltype (0)\natom (2):\n q=1.0\nmoltype (1) q=5.0\natom (1):\n q=2.0\n q=3.0\n"},
+      {"section label past column 200 among the atom lines",
+       two + "moltype (0)\natom (2):\n q=1.0\n q=5.0" + std::string(200, ' ') +
+           "moltype (1)\nmoltype (1)\natom (1):\n q=2.0\n"},
+      // Both passes reach type 1's section, from different places: the survey from type 0's
+      // count line, the load pass from after type 0's atom lines.
+      {"a type met again from elsewhere",
+       two + "moltype (0)\natom (2):\n q=1.0 moltype (\n q=2.0\nx\nmoltype (1)\natom (1):\n q=3.0\n"},
+      {"a type whose count line is the next type's first line",
+       two + "moltype (0)\n moltype (1) atom (1):\n q=1.5\n atom (2)\n q=2.5\n q=3.5\n"},
+      {"a count line that is also an atom line",
+       two + "moltype (0) atom (1) q=7\nmoltype (1) atom (1) q=8\n q=9\n"},
+      {"a failing charge the survey skips", two + "moltype (0)\natom (1):\n q=x\nmoltype (1)\natom (1):\n q=1\n"},
+      {"types without atoms", two + "moltype (0)\natom (0):\nmoltype (1)\natom (-2):\nq=1\n"},
+  };
+  for (const auto& sc : cases) {
+    SCOPED_TRACE(sc.name);
+    expect_same(sc.dump);
+  }
+}
+
+}  // namespace
+}  // namespace chg
