@@ -55,9 +55,15 @@ bool ends_number(int ch) {
 }
 
 // The count r of an r* prefix; 0 is no count.
-std::int64_t repeat_count(std::string_view digits) {
+// The count r of an r* prefix: an integer like any other, so beyond 32 bits it is a
+// conversion error; 0 copies is no count at all, a syntax error.
+std::int64_t repeat_count(std::string_view digits, int unit, std::string_view file) {
   std::int64_t r = 0;
-  for (char ch : digits) r = std::min<std::int64_t>(r * 10 + (ch - '0'), 1LL << 40);
+  for (char ch : digits) {
+    r = r * 10 + (ch - '0');
+    if (r > int32_max) fail(c_conv, unit, file);
+  }
+  if (r == 0) fail(c_syntax, unit, file);
   return r;
 }
 
@@ -103,7 +109,7 @@ void slice_value(std::string_view s, T& v, Convert convert) {
   while (j < s.size() && is_digit(s[j])) ++j;
   bool repeated = j > i && j < s.size() && s[j] == '*';
   if (repeated) {
-    if (repeat_count(s.substr(i, j - i)) == 0) fail(c_syntax, unit_slice, slice_file);
+    repeat_count(s.substr(i, j - i), unit_slice, slice_file);
     i = j + 1;
   }
   std::size_t e = i;
@@ -154,8 +160,7 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
     std::int64_t r = 1;
     bool repeated = !tok.empty() && ch == '*';
     if (repeated) {
-      r = repeat_count(tok);
-      if (r == 0) fail(c_syntax, unit_dump, c.path);
+      r = repeat_count(tok, unit_dump, c.path);
       advance(s, ch);
       ch = peek(s);
       tok.clear();

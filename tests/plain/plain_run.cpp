@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/arrays.hpp"
 #include "common/fatal.hpp"
 #include "common/sysio.hpp"
 #include "runs.hpp"
@@ -327,6 +328,25 @@ struct block {
   std::int32_t count;
 };
 
+// The table, a line at a time: molecule after molecule, atom after atom.
+std::string plain_rows(const std::vector<block>& blocks, const std::vector<std::int32_t>& natm,
+                       const std::vector<std::vector<double>>& chgmol) {
+  std::string table;
+  long long m = 0;
+  long long g = 0;
+  for (const block& b : blocks) {
+    const auto t = static_cast<std::size_t>(b.type);
+    for (std::int32_t k = 0; k < b.count; ++k) {
+      ++m;
+      for (std::int32_t i = 0; i < natm[t]; ++i) {
+        table += charge_text(chgmol[t][static_cast<std::size_t>(i)]);
+        table += field(m, 8) + field(++g, 12) + "\n";
+      }
+    }
+  }
+  return table;
+}
+
 void run_stages(plain_dump& d, plain_console& con, const setup& s, result& out) {
   std::string name;
   std::int32_t nblock = 0;
@@ -429,17 +449,7 @@ void run_stages(plain_dump& d, plain_console& con, const setup& s, result& out) 
   }
   if (atoms > s.max_rows || total > s.max_rows) return;
 
-  long long m = 0;
-  long long g = 0;
-  for (const block& b : blocks) {
-    for (std::int32_t k = 0; k < b.count; ++k) {
-      ++m;
-      for (std::int32_t i = 0; i < natm[static_cast<std::size_t>(b.type)]; ++i) {
-        out.table += charge_text(chgmol[static_cast<std::size_t>(b.type)][static_cast<std::size_t>(i)]);
-        out.table += field(m, 8) + field(++g, 12) + "\n";
-      }
-    }
-  }
+  out.table = plain_rows(blocks, natm, chgmol);
   out.written = true;
   say(con, "");
   say(con, "Done! The atomic charges have been exported to charge.txt in current folder");
@@ -449,6 +459,12 @@ void run_stages(plain_dump& d, plain_console& con, const setup& s, result& out) 
 }
 
 }  // namespace
+
+std::string plain_table(const molecule_list& ml, const type_table& tt) {
+  std::vector<block> blocks;
+  for (const mol_run& r : ml.moltypearr) blocks.push_back({r.type, r.count});
+  return plain_rows(blocks, tt.natm_moltype, tt.chgmol);
+}
 
 result plain_run(const setup& s) {
   result out;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/arrays.hpp"
+
 namespace chg::twin {
 
 struct result {
@@ -31,6 +33,9 @@ struct setup {
 // The dump is named /w/dump.txt in diagnostics.
 result plain_run(const setup& s);
 result fast_run(const setup& s);
+
+// The plain writer alone: the table's bytes for a molecule list and type charges.
+std::string plain_table(const molecule_list& ml, const type_table& tt);
 
 // "" when the two results are the same; else what differs first.
 std::string difference(const result& fast, const result& plain);

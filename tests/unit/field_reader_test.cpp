@@ -50,6 +50,10 @@ const fields_case fields_cases[] = {
     {"a 2*\nnext", "a", "N2", 7, "next"},
     {"3*9\nnext", "9", "9", 9, "next"},
     {"a b 0*3\nnext", "", "", 0, "", c_syntax},
+    // A repeat count is an integer like any other: at most 32 bits.
+    {"a 2147483647*9\nnext", "a", "9", 9, "next"},
+    {"a 2147483648*9\nnext", "", "", 0, "", c_conv},
+    {"a 0000000000002*9\nnext", "a", "9", 9, "next"},
     // A repeated value that a name and an integer both take: the integer sees all its digits.
     {"a 2*" + std::string(100, '0') + "7\nnext", "a", std::string(80, '0'), 7, "next"},
     // Names: up to the next separator; an equals sign is an ordinary character.
@@ -120,6 +124,18 @@ TEST(LineFields, NameNameInteger) {
   }
 }
 
+TEST(LineFields, RepeatStopsAtTheLastTarget) {
+  // The targets are the first two of three: a repeat of three fills two, and the third,
+  // outside the read, keeps its value.
+  dump_cursor c = memory_dump("3*5\nnext\n", "mem");
+  std::int32_t a = 0, b = 0, outside = 7;
+  const target all[] = {int_target(a), int_target(b), int_target(outside)};
+  read_fields(c, std::span<const target>(all, 2));
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 5);
+  EXPECT_EQ(outside, 7);
+}
+
 TEST(LineFields, ErrorsNameTheDump) {
   dump_cursor c = memory_dump("a b x\n", "/w/dump.txt");
   c80 n;
@@ -147,6 +163,8 @@ const slice_case slice_cases[] = {
     {",5", false, 7},
     {"/", false, 7},
     {"4*", false, 7},
+    {"2147483647*4", false, 4},
+    {"2147483648*4", false, 0, c_conv},
     {"", false, 0, c_eof},
     {"    ", false, 0, c_eof},
     {"\r5", false, 0, c_syntax},

@@ -99,17 +99,32 @@ TEST(LabelSearch, PauseAtTheEndOfInputIsFatal) {
   EXPECT_EQ(e->text.rfind("end-of-file during read, unit -4, file ", 0), 0u);
 }
 
-TEST(LabelSearch, ManyLongLinesStayLinear) {
-  // 5,000 lines of 5,000 bytes, each holding the label past column 200 many times: one look
-  // per line, not one per hit.
-  std::string line = pad(200) + std::string(4800, '(');
-  std::string bytes;
-  for (int i = 0; i < 5000; ++i) bytes += line + "\n";
-  bytes += "(\n";
-  dump_cursor c = memory_dump(bytes, "mem");
-  test::fake_console fc;
-  loclabel(c, fc.con, "(");
-  EXPECT_EQ(next_text(c), "(");
+TEST(LabelSearch, LinearInTheBytesOfTheFile) {
+  // Lines of 5,000 bytes, each holding the label past column 200 thousands of times; and lines
+  // of 250 bytes that hold it only past column 200. A hit is checked by looking back at most
+  // 200 bytes, and the rest of a line that cannot hold the label is skipped at once: each byte
+  // is looked at a few times at most, not once per hit nor once per byte of its line.
+  struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"long lines of hits", pad(200) + std::string(4800, '(')},
+      {"hits past column 200", std::string(200, 'x') + "((((((((((" + pad(40)},
+      {"one long line", pad(200) + std::string(1000000, '(')},
+  };
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(lc.name);
+    std::string bytes;
+    while (bytes.size() < 1000000) bytes += lc.line + "\n";
+    bytes += "(\n";
+    for (std::size_t block : {std::size_t{7}, dump_block}) {
+      dump_cursor c = memory_dump(bytes, "mem", block);
+      test::fake_console fc;
+      loclabel(c, fc.con, "(");
+      EXPECT_EQ(next_text(c), "(");
+      EXPECT_LE(examined(c), 3 * static_cast<std::int64_t>(bytes.size())) << "block " << block;
+    }
+  }
 }
 
 }  // namespace

@@ -221,22 +221,26 @@ TEST(TypeCharges, Failures) {
 }
 
 TEST(TypeCharges, LyingCountsStayLinear) {
-  // 40,000 types, each line both a type's first line and its count line, claiming a million
-  // atoms, and each a valid charge: reading ahead over every later line for every type would
-  // take 40,000 squared line reads.
-  std::string dump = block_list({{39999, 1}});
-  for (int t = 0; t < 40000; ++t) dump += "q=1 moltype (1000000) atom (\n";
-  dump_cursor c = memory_dump(dump, "mem");
-  test::fake_console fc;
-  molecule_list ml = read_molecule_list(c, fc.con);
-  // The survey passes; loading the first type runs into the end of the file.
-  auto e = test::fatal_of([&] { read_type_charges(c, fc.con, ml); });
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->cond, c_eof);
-  EXPECT_NE(fc.output().find(" Maximum number of atoms in a molecule:   1000000\n"
-                             " Number of molecular type:     40000\n"
-                             " Number of atoms in molecular type    0:*****\n"),
-            std::string::npos);
+  // 4,000 types, each line both a type's first line and its count line, claiming a million
+  // atoms, and each a valid charge. Each type's read-ahead stops at the next type's first
+  // line; reading ahead over every later line for every type would look at each line 2,000
+  // times on average.
+  std::string dump = block_list({{3999, 1}});
+  for (int t = 0; t < 4000; ++t) dump += "q=1 moltype (1000000) atom (\n";
+  for (std::size_t block : {std::size_t{7}, dump_block}) {
+    dump_cursor c = memory_dump(dump, "mem", block);
+    test::fake_console fc;
+    molecule_list ml = read_molecule_list(c, fc.con);
+    // The survey passes; loading the first type runs into the end of the file.
+    auto e = test::fatal_of([&] { read_type_charges(c, fc.con, ml); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->cond, c_eof);
+    EXPECT_NE(fc.output().find(" Maximum number of atoms in a molecule:   1000000\n"
+                               " Number of molecular type:      4000\n"
+                               " Number of atoms in molecular type    0:*****\n"),
+              std::string::npos);
+    EXPECT_LE(examined(c), 8 * static_cast<std::int64_t>(dump.size())) << "block " << block;
+  }
 }
 
 TEST(TypeCharges, MissingSectionAnswersTwoPauses) {

@@ -10,6 +10,7 @@
 
 #include "../plain/runs.hpp"
 #include "dump/cursor.hpp"
+#include "output/charge_writer.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -191,6 +192,60 @@ TEST(Twin, ShortcutsRefuse) {
   for (const auto& sc : cases) {
     SCOPED_TRACE(sc.name);
     expect_same(sc.dump);
+  }
+}
+
+// The writer's counters, templates and charge texts against the plain line writer.
+type_table types_of(std::vector<std::vector<double>> charges) {
+  type_table tt;
+  tt.ntype = static_cast<std::int32_t>(charges.size());
+  for (const auto& q : charges) {
+    tt.natm_moltype.push_back(static_cast<std::int32_t>(q.size()));
+    tt.capacity = std::max(tt.capacity, tt.natm_moltype.back());
+  }
+  tt.chgmol = std::move(charges);
+  return tt;
+}
+
+std::int32_t total_of(const std::vector<mol_run>& runs) {
+  std::int64_t n = 0;
+  for (const mol_run& r : runs) n += r.count;
+  return static_cast<std::int32_t>(n);
+}
+
+TEST(Twin, Writer) {
+  std::mt19937 rng(7);
+  auto random_charges = [&](std::size_t n) {
+    std::vector<double> q(n);
+    for (double& x : q) x = static_cast<double>(static_cast<std::int64_t>(rng() % 4000000) - 2000000) / 1048576.0;
+    return q;
+  };
+  const std::vector<double> water = {-0.8476, 0.4238, 0.4238};
+  const std::vector<double> odd = {0.0078125, 0.0234375, -1e-9, -0.0, 99999.9999996, -9999.999999, 123456.0, 1e300};
+  struct {
+    const char* name;
+    std::vector<mol_run> runs;
+    type_table tt;
+  } cases[] = {
+      {"a million rows: both counters carry through every digit", {{0, 400000}}, types_of({water})},
+      {"molecule index past 8 columns", {{1, 99999990}, {0, 15}}, types_of({{0.5}, {}})},
+      {"runs without atoms between", {{1, 3}, {0, 2}, {1, 4}, {0, 2}, {1, 989}, {0, 3}, {1, 1}, {0, 1}},
+       types_of({water, {}})},
+      {"a type beyond the template budget", {{0, 2}, {1, 1}, {0, 1}},
+       types_of({random_charges(300001), odd})},
+      {"many distinct charges", {{0, 3}, {1, 2}}, types_of({random_charges(20000), odd})},
+      {"empty system", {}, types_of({})},
+  };
+  for (auto& wc : cases) {
+    SCOPED_TRACE(wc.name);
+    molecule_list ml{total_of(wc.runs), wc.runs};
+    std::string path = test::temp_dir() + "/charge.txt";
+    test::fake_console fc;
+    write_charge_table(fc.con, ml, wc.tt, path.c_str());
+    std::string fast = test::read_file(path);
+    std::string plain = twin::plain_table(ml, wc.tt);
+    EXPECT_EQ(fast.size(), plain.size());
+    EXPECT_TRUE(fast == plain) << twin::difference({0, "", "", fast, true}, {0, "", "", plain, true});
   }
 }
 
