@@ -54,6 +54,5 @@ int main() {
   } catch (const std::bad_alloc&) {
     return report({chg::c_memory, "insufficient virtual memory"});
   }
-  std::fflush(stdout);
   return status;
 }

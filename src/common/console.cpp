@@ -26,9 +26,13 @@ void put_line(console& con, std::string_view line) {
   std::fputc('\n', con.out);
 }
 
+void flush(console& con) {
+  if (std::fflush(con.out) != 0 || std::ferror(con.out)) fail(c_write, unit_stdout, stdout_name());
+}
+
 void pause(console& con) {
   // The prompt must be on the screen before the program waits.
-  std::fflush(con.out);
+  flush(con);
   int ch = std::fgetc(con.in);
   // Input that cannot be read (a stream the process was started without, as Windows may
   // report it) has no line to give either: that is its end.

@@ -19,6 +19,10 @@ void say(console& con, std::string_view text);
 // A fixed-column line, written as it was built.
 void put_line(console& con, std::string_view line);
 
+// Hands what was written to the console on; a write that failed, now or before, is an
+// error during write on the standard-output unit.
+void flush(console& con);
+
 // Reads one line of input and discards it; a last line without a line feed counts. At the
 // end of input, or when input cannot be read, this is an end-of-file error on the
 // standard-input unit.

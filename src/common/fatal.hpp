@@ -13,6 +13,7 @@ namespace chg {
 constexpr int unit_dump = 10;
 constexpr int unit_charge = 11;
 constexpr int unit_stdin = -4;
+constexpr int unit_stdout = -1;
 constexpr int unit_slice = -5;
 
 // File text of a read from a slice of a line window.

@@ -40,6 +40,12 @@ int open_cond(int err) {
   return c_open;
 }
 
+// "File not found" is for the dump that went away; a table that cannot be created where its
+// name points (a link into a folder that does not exist) is an open failure like any other.
+int write_open_cond(int err) {
+  return err == ENOENT ? c_open : open_cond(err);
+}
+
 }  // namespace
 
 bool file_present(const char* name) {
@@ -65,6 +71,12 @@ std::string stdin_name() {
   DWORD mode;
   if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return "CONIN$";
   return "standard input";
+}
+
+std::string stdout_name() {
+  DWORD mode;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return "CONOUT$";
+  return "standard output";
 }
 
 void guard_std_streams() {
@@ -93,7 +105,7 @@ int open_write(const char* name, int& cond) {
   if (fd < 0) {
     struct stat st;
     // Windows reports a directory in the way as "access denied"; name it as elsewhere.
-    cond = (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) ? c_open : open_cond(errno);
+    cond = (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) ? c_open : write_open_cond(errno);
     return -1;
   }
   return fd;
@@ -125,11 +137,23 @@ bool close_file(int fd) {
 
 #else
 
-std::string stdin_name() {
-  if (isatty(0)) {
-    if (const char* t = ttyname(0)) return t;
+namespace {
+
+std::string stream_name(int fd) {
+  if (isatty(fd)) {
+    if (const char* t = ttyname(fd)) return t;
   }
-  return "/proc/" + std::to_string(getpid()) + "/fd/0";
+  return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+}
+
+}  // namespace
+
+std::string stdin_name() {
+  return stream_name(0);
+}
+
+std::string stdout_name() {
+  return stream_name(1);
 }
 
 void guard_std_streams() {
@@ -161,13 +185,16 @@ int open_read(const char* name, int& cond) {
 }
 
 int open_write(const char* name, int& cond) {
+  // O_NONBLOCK keeps a FIFO without a reader from hanging the open (it fails with ENXIO
+  // instead); it is cleared below, so that writes wait for a slow reader as usual.
   int fd;
-  do fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  do fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    cond = open_cond(errno);
+    cond = write_open_cond(errno);
     return -1;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -19,6 +19,9 @@ std::string full_path(std::string_view name);
 // process's descriptor 0 when input is not a terminal.
 std::string stdin_name();
 
+// The name of standard output in diagnostics, in the same way.
+std::string stdout_name();
+
 // Makes sure descriptors 0, 1 and 2 are open, so that no file the run opens can take the place
 // of a closed standard stream.
 void guard_std_streams();
@@ -29,7 +32,8 @@ void guard_std_streams();
 int open_read(const char* name, int& cond);
 
 // Creates `name` or empties it, for writing; new files get read and write permission for
-// everyone as far as the file-creation mask allows. Returns -1 with the condition on failure.
+// everyone as far as the file-creation mask allows. Returns -1 with the condition on failure
+// (permission denied or open failure; a FIFO without a reader is an open failure).
 int open_write(const char* name, int& cond);
 
 // Reads up to n bytes; returns the count, 0 at the end, -1 on an error.

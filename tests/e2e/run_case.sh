@@ -11,6 +11,7 @@
 #   setup.sh               run in the folder before the run (links, folders, permissions)
 #   as_user                when run as root, run the utility as an unprivileged user
 #   stdin_closed           run with standard input closed
+#   stdout_full            run with standard output on /dev/full (a disk that is full)
 #   memory_limit           run under `ulimit -v` of that many KiB (not with E2E_NO_ULIMIT set:
 #                          sanitizer builds reserve far more address space than they use)
 #   stdout, stderr, status expected console output and exit status (absent: empty, empty, 0)
@@ -18,8 +19,9 @@
 #   after.sh               extra checks in the folder after the run, with CASE_DIR set; replaces
 #                          the table check
 #   posix_only             the case needs what only a POSIX system has (a FIFO)
-# In stderr, @DIR@ stands for the folder and @STDIN@ for the name of standard input
-# (/proc/<pid>/fd/0 on Linux, "standard input" on Windows).
+# In stderr, @DIR@ stands for the folder, @STDIN@ for the name of standard input
+# (/proc/<pid>/fd/0 on Linux, "standard input" on Windows) and @STDOUT@ for that of standard
+# output (/proc/<pid>/fd/1, "standard output").
 # With E2E_WINDOWS=1 the executable is a Windows build (run under Wine): its console line ends
 # are CR LF and its paths Z:\..., both read here as on Linux; cases that need another user or
 # a POSIX file type are skipped, and so are memory limits.
@@ -61,10 +63,12 @@ fi
 
 limit=unlimited
 if [ -f "$case_dir/memory_limit" ] && [ -z "${E2E_NO_ULIMIT:-}$windows" ]; then limit=$(cat "$case_dir/memory_limit"); fi
+out_file=$work.out
+if [ -f "$case_dir/stdout_full" ]; then out_file=/dev/full; : >"$work.out"; fi
 if [ -f "$case_dir/stdin_closed" ]; then
-  (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <&- >"$work.out" 2>"$work.err")
+  (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
 else
-  (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$work.out" 2>"$work.err")
+  (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
 fi
 status=$?
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$work.out" "$work.err"' EXIT
@@ -74,16 +78,20 @@ trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$work.out" "$work.err"
 normalise() {
   if [ -n "$windows" ]; then
     local windir="Z:${work//\//\\}"
-    sed -e 's/\r$//' -e "s|${windir//\\/\\\\}\\\\|@DIR@/|g" -e 's|, unit -4, file standard input$|, unit -4, file @STDIN@|' "$1"
+    sed -e 's/\r$//' -e "s|${windir//\\/\\\\}\\\\|@DIR@/|g" -e 's|, unit -4, file standard input$|, unit -4, file @STDIN@|' \
+      -e 's|, unit -1, file standard output$|, unit -1, file @STDOUT@|' "$1"
   else
-    sed -e "s|$work|@DIR@|g" -e 's|, unit -4, file /proc/[0-9]*/fd/0$|, unit -4, file @STDIN@|' "$1"
+    sed -e "s|$work|@DIR@|g" -e 's|, unit -4, file /proc/[0-9]*/fd/0$|, unit -4, file @STDIN@|' \
+      -e 's|, unit -1, file /proc/[0-9]*/fd/1$|, unit -1, file @STDOUT@|' "$1"
   fi
 }
 
 want_status=0
 [ -f "$case_dir/status" ] && want_status=$(cat "$case_dir/status")
 ok=1
-if ! diff -u "$case_dir/stdout" <(normalise "$work.out") >"$work.diff"; then
+want_out=/dev/null
+[ -f "$case_dir/stdout" ] && want_out="$case_dir/stdout"
+if ! diff -u "$want_out" <(normalise "$work.out") >"$work.diff"; then
   echo "stdout differs:"; cat "$work.diff"; ok=0
 fi
 want_err=/dev/null

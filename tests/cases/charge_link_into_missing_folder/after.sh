@@ -1,0 +1,1 @@
+test -L charge.txt && test ! -e missing

@@ -1,0 +1,1 @@
+ln -s missing/charge.txt charge.txt
