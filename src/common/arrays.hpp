@@ -18,7 +18,7 @@ using c200 = std::array<char, 200>;
 // A name field: read and then ignored.
 using c80 = std::array<char, 80>;
 
-// A run of consecutive molecules of one type.
+// A run of consecutive molecules of one type: the molecule list holds runs, not molecules.
 struct mol_run {
   std::int32_t type;
   std::int32_t count;  // at least 1
@@ -28,15 +28,15 @@ struct mol_run {
 // first; one entry per molecule would need 8 GiB for a valid dump of 2^31 - 1 molecules.
 struct molecule_list {
   std::int32_t total = 0;
-  std::vector<mol_run> moltypearr;
+  std::vector<mol_run> moltypearr;  // the molecules' types, as runs in system order
 };
 
 // The molecule types: atom counts and charges, type t in column t.
 struct type_table {
   std::int32_t ntype = 0;
   std::int32_t capacity = 0;                // the largest atom count, as surveyed
-  std::vector<std::int32_t> natm_moltype;   // entry t: atom count of type t
-  std::vector<std::vector<double>> chgmol;  // column t: charges of type t's atoms, in order
+  // Column t: the charges of type t's atoms, in order; its size is the type's atom count.
+  std::vector<std::vector<double>> chgmol;
 };
 
 }  // namespace chg

@@ -4,7 +4,7 @@ namespace chg {
 
 namespace {
 
-std::string_view cond_text(int cond) {
+std::string_view cond_text(condition cond) {
   switch (cond) {
     case c_perm:
       return "permission to access file denied";
@@ -31,11 +31,11 @@ std::string_view cond_text(int cond) {
 
 }  // namespace
 
-void fail(int cond, int unit, std::string_view file) {
+void fail(condition cond, int unit, std::string_view file) {
   fail(cond, cond_text(cond), unit, file);
 }
 
-void fail(int cond, std::string_view text, int unit, std::string_view file) {
+void fail(condition cond, std::string_view text, int unit, std::string_view file) {
   std::string t(text);
   t += ", unit ";
   t += std::to_string(unit);

@@ -20,7 +20,7 @@ constexpr int unit_slice = -5;
 constexpr std::string_view slice_file = "Internal List-Directed Read";
 
 // Condition numbers; each is also the exit status of the failed run.
-enum cond : int {
+enum condition : int {
   c_perm = 9,         // permission to access file denied
   c_eof = 24,         // end-of-file during read
   c_not_found = 29,   // file not found
@@ -39,16 +39,16 @@ enum cond : int {
 };
 
 struct fatal_error {
-  int cond;
+  condition cond;
   std::string text;  // the condition's text, unit and file filled in
 };
 
 // Raises condition `cond` on `unit` and `file`, with the condition's own text.
-[[noreturn]] void fail(int cond, int unit, std::string_view file);
+[[noreturn]] void fail(condition cond, int unit, std::string_view file);
 
 // Raises condition `cond` with a text of its own (for the dump checks that have a detail to
 // tell, such as the block number), followed by unit and file in the usual form.
-[[noreturn]] void fail(int cond, std::string_view text, int unit, std::string_view file);
+[[noreturn]] void fail(condition cond, std::string_view text, int unit, std::string_view file);
 
 // The diagnostic line, without its line end: "chgio: severe (N): <text>".
 std::string diagnostic(const fatal_error& e);

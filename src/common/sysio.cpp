@@ -34,7 +34,7 @@ char* working_dir(char* b, std::size_t n) {
 }
 #endif
 
-int open_cond(int err) {
+condition open_cond(int err) {
   if (err == ENOENT) return c_not_found;
   if (err == EACCES || err == EPERM) return c_perm;
   return c_open;
@@ -42,7 +42,7 @@ int open_cond(int err) {
 
 // "File not found" is for the dump that went away; a table that cannot be created where its
 // name points (a link into a folder that does not exist) is an open failure like any other.
-int write_open_cond(int err) {
+condition write_open_cond(int err) {
   return err == ENOENT ? c_open : open_cond(err);
 }
 
@@ -86,7 +86,7 @@ void guard_std_streams() {
   if (_get_osfhandle(2) == -1) std::freopen("NUL", "w", stderr);
 }
 
-int open_read(const char* name, int& cond) {
+int open_read(const char* name, condition& cond) {
   int fd = _open(name, _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     cond = open_cond(errno);
@@ -100,7 +100,7 @@ int open_read(const char* name, int& cond) {
   return fd;
 }
 
-int open_write(const char* name, int& cond) {
+int open_write(const char* name, condition& cond) {
   int fd = _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (fd < 0) {
     struct stat st;
@@ -165,7 +165,7 @@ void guard_std_streams() {
   }
 }
 
-int open_read(const char* name, int& cond) {
+int open_read(const char* name, condition& cond) {
   // O_NONBLOCK keeps a FIFO without a writer from hanging the open; it is cleared below.
   int fd;
   do fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -184,7 +184,7 @@ int open_read(const char* name, int& cond) {
   return fd;
 }
 
-int open_write(const char* name, int& cond) {
+int open_write(const char* name, condition& cond) {
   // O_NONBLOCK keeps a FIFO without a reader from hanging the open (it fails with ENXIO
   // instead); it is cleared below, so that writes wait for a slow reader as usual.
   int fd;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/fatal.hpp"
+
 namespace chg {
 
 // True when `name` exists and is not a directory (its status only; permissions do not matter).
@@ -29,12 +31,12 @@ void guard_std_streams();
 // Opens `name` for reading only; returns the descriptor, or -1 with the condition number of the
 // failure in `cond` (file not found, permission denied, open failure). A file that cannot be
 // read again from its start (a pipe, a terminal) is an open failure.
-int open_read(const char* name, int& cond);
+int open_read(const char* name, condition& cond);
 
 // Creates `name` or empties it, for writing; new files get read and write permission for
 // everyone as far as the file-creation mask allows. Returns -1 with the condition on failure
 // (permission denied or open failure; a FIFO without a reader is an open failure).
-int open_write(const char* name, int& cond);
+int open_write(const char* name, condition& cond);
 
 // Reads up to n bytes; returns the count, 0 at the end, -1 on an error.
 std::int64_t read_some(int fd, char* p, std::size_t n);

@@ -159,7 +159,7 @@ using cb = cursor_buffer;
 dump_cursor open_dump(const char* name, std::size_t block) {
   dump_cursor c;
   c.path = full_path(name);
-  int cond = 0;
+  condition cond = c_open;
   c.fd = open_read(name, cond);
   if (c.fd < 0) fail(cond, unit_dump, c.path);
   c.block = std::max<std::size_t>(block, 1);

@@ -112,11 +112,10 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
   put_line(con, " Number of molecular type:" + int_field(tt.ntype, 10));
 
   // Sized only now that the survey has met every one of the types in the file.
-  tt.natm_moltype.assign(static_cast<std::size_t>(tt.ntype), 0);
   tt.chgmol.resize(static_cast<std::size_t>(tt.ntype));
   rewind(c);
   for (std::int32_t t = 0; t < tt.ntype; ++t) {
-    std::int32_t& count = tt.natm_moltype[static_cast<std::size_t>(t)];
+    std::int32_t count = 0;
     std::vector<double>& col = tt.chgmol[static_cast<std::size_t>(t)];
     survey_record& r = survey[static_cast<std::size_t>(t)];
     if (reusable(c, r)) {
@@ -142,7 +141,9 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
 
   std::int64_t atoms = 0;
   for (const mol_run& r : ml.moltypearr) {
-    atoms += std::int64_t{r.count} * std::max(tt.natm_moltype[static_cast<std::size_t>(r.type)], 0);
+    // A negative atom count read no atom line: the type has as many atoms as charges.
+    const std::size_t natm = tt.chgmol[static_cast<std::size_t>(r.type)].size();
+    atoms += std::int64_t{r.count} * static_cast<std::int64_t>(natm);
     if (atoms > int32_max) fail(c_atom_total, "atom total exceeds 2147483647", unit_dump, c.path);
   }
   return tt;

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "common/fatal.hpp"
 #include "common/int_field.hpp"
@@ -16,21 +14,47 @@ namespace chg {
 
 namespace {
 
-constexpr std::size_t line_len = 33;                     // 12 + 8 + 12 columns and '\n'
+// The table's columns: the charge, the molecule index, the global atom index, and '\n'.
+constexpr int mol_width = 8;
+constexpr int atom_width = 12;
+constexpr std::size_t mol_at = charge_width;
+constexpr std::size_t atom_at = mol_at + mol_width;
+constexpr std::size_t line_len = atom_at + atom_width + 1;
+
+constexpr std::int64_t widest(int width) {
+  std::int64_t v = 1;
+  for (int i = 0; i < width; ++i) v *= 10;
+  return v - 1;
+}
+// A molecule index past its 8 columns is written as asterisks; an atom index fits always,
+// being at most 2147483647 (10 digits).
+constexpr std::int64_t mol_max = widest(mol_width);
+
 constexpr std::size_t out_block = std::size_t{1} << 20;  // bytes handed to each write: 1 MiB
 
-// A right-aligned decimal counter of 12 columns, stepped by one: cheaper per line than
-// formatting the number anew. The units digit is kept apart, so that most steps write no byte
-// of the text that the next line then loads (a load of freshly stored bytes stalls).
+// Bytes of line templates in all, 8 MiB: memory beyond the charges themselves stays small.
+constexpr std::size_t template_budget = std::size_t{8} << 20;
+
+// A right-aligned decimal counter as wide as the widest index column, stepped by one: cheaper
+// per line than formatting the number anew. The units digit is kept apart, so that most steps
+// write no byte of the text that the next line then loads (a load of freshly stored bytes
+// stalls).
 struct counter {
-  char d[12];  // the tens and above; d[11] unused
+  char d[atom_width];  // the tens and above, right-aligned, blank-padded; the last one unused
   int units;
 };
+
+counter zero_counter() {
+  counter k;
+  std::memset(k.d, ' ', sizeof k.d);
+  k.units = 0;
+  return k;
+}
 
 void step(counter& k) {
   if (++k.units < 10) return;
   k.units = 0;
-  for (int i = 10; i >= 0; --i) {
+  for (int i = atom_width - 2; i >= 0; --i) {
     if (k.d[i] == '9') {
       k.d[i] = '0';
       continue;
@@ -41,15 +65,48 @@ void step(counter& k) {
 }
 
 void set(counter& k, std::int64_t v) {
-  put_int(k.d, 11, v / 10);
-  if (v < 10) k.d[10] = ' ';
+  put_int(k.d, atom_width - 1, v / 10);
+  if (v < 10) k.d[atom_width - 2] = ' ';
   k.units = static_cast<int>(v % 10);
 }
 
 // Writes the last `width` columns of the counter at `out`.
 void put(const counter& k, int width, char* out) {
-  std::memcpy(out, k.d + 12 - width, static_cast<std::size_t>(width - 1));
+  std::memcpy(out, k.d + atom_width - width, static_cast<std::size_t>(width - 1));
   out[width - 1] = static_cast<char>('0' + k.units);
+}
+
+// A charge's text, remembered by the bits of the double: a system has few distinct charges.
+struct cached {
+  std::uint64_t bits;
+  char text[charge_width];
+};
+constexpr int cache_bits = 12;
+using charge_cache = std::vector<cached>;
+
+charge_cache empty_cache() {
+  return charge_cache(std::size_t{1} << cache_bits, cached{~std::uint64_t{0}, {}});
+}
+
+const char* charge_text(charge_cache& cache, double q) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &q, sizeof bits);
+  // Fibonacci hashing: the multiplier is 2^64 divided by the golden ratio, and the top bits
+  // of the product spread even charges that differ only in their low bits.
+  cached& slot = cache[(bits * 0x9E3779B97F4A7C15u) >> (64 - cache_bits)];
+  if (slot.bits != bits) {
+    slot.bits = bits;
+    put_charge(slot.text, q);
+  }
+  return slot.text;
+}
+
+// Lines of charges with blank index columns, at `out`.
+void put_charge_lines(char* out, charge_cache& cache, const double* q, std::size_t n) {
+  for (std::size_t j = 0; j < n; ++j, out += line_len) {
+    std::memcpy(out, charge_text(cache, q[j]), charge_width);
+    out[line_len - 1] = '\n';
+  }
 }
 
 struct out_file {
@@ -59,65 +116,16 @@ struct out_file {
   std::size_t len = 0;
 };
 
-// A charge's text, remembered by the bits of the double.
-struct cached {
-  std::uint64_t bits;
-  char text[12];
-};
-constexpr int cache_bits = 12;
-constexpr std::size_t cache_size = std::size_t{1} << cache_bits;
-
-// Bytes of line templates in all, 8 MiB: memory beyond the charges themselves stays small.
-constexpr std::size_t template_budget = std::size_t{8} << 20;
-
 void drain(out_file& f) {
   if (!write_all(f.fd, f.buf.get(), f.len)) fail(c_write, unit_charge, f.path);
   f.len = 0;
 }
 
-const char* charge_text(std::vector<cached>& cache, double q) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &q, sizeof bits);
-  cached& slot = cache[(bits * 0x9E3779B97F4A7C15u) >> (64 - cache_bits)];
-  if (slot.bits != bits) {
-    slot.bits = bits;
-    put_charge(slot.text, q);
-  }
-  return slot.text;
-}
-
-}  // namespace
-
-void write_charge_table(console& con, const molecule_list& ml, const type_table& tt,
-                        const char* name) {
-  // A system has few distinct charges: the text of each is remembered by its bits. The lines
-  // of each type in use are made once, their indices left blank, and copied for every molecule
-  // of the type; a type too large for the templates' budget is written line by line.
-  std::vector<cached> cache(cache_size, cached{~std::uint64_t{0}, {}});
-  std::vector<std::string> lines(tt.chgmol.size());
-  std::size_t budget = template_budget;
-  for (const mol_run& r : ml.moltypearr) {
-    const auto t = static_cast<std::size_t>(r.type);
-    const std::vector<double>& q = tt.chgmol[t];
-    if (!lines[t].empty() || q.size() * line_len > budget) continue;
-    budget -= q.size() * line_len;
-    lines[t].assign(q.size() * line_len, ' ');
-    for (std::size_t i = 0; i < q.size(); ++i) {
-      std::memcpy(lines[t].data() + i * line_len, charge_text(cache, q[i]), charge_width);
-      lines[t][i * line_len + line_len - 1] = '\n';
-    }
-  }
-
-  out_file f{-1, full_path(name), std::make_unique_for_overwrite<char[]>(out_block)};
-  int cond = 0;
-  f.fd = open_write(name, cond);
-  if (f.fd < 0) fail(cond, unit_charge, f.path);
-
-  counter g;
-  counter m;
-  std::memset(g.d, ' ', sizeof g.d);
-  std::memset(m.d, ' ', sizeof m.d);
-  g.units = m.units = 0;
+// Every row of the table, through the one buffer.
+void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
+                const std::vector<std::string>& lines, charge_cache& cache) {
+  counter g = zero_counter();
+  counter m = zero_counter();
   std::int64_t mol = 0;
   for (const mol_run& r : ml.moltypearr) {
     const auto t = static_cast<std::size_t>(r.type);
@@ -133,11 +141,11 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
     for (std::int32_t k = 0; k < r.count; ++k) {
       step(m);
       ++mol;
-      char mf[8];
-      if (mol <= 99999999) {
-        put(m, 8, mf);
+      char mf[mol_width];
+      if (mol <= mol_max) {
+        put(m, mol_width, mf);
       } else {
-        std::memset(mf, '*', 8);
+        std::memset(mf, '*', mol_width);
       }
       for (std::size_t i = 0; i < natm;) {
         if (f.len + line_len > out_block) drain(f);
@@ -146,15 +154,12 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
         if (!tpl.empty()) {
           std::memcpy(p, tpl.data() + i * line_len, n * line_len);
         } else {
-          for (std::size_t j = 0; j < n; ++j) {
-            std::memcpy(p + j * line_len, charge_text(cache, q[i + j]), charge_width);
-            p[j * line_len + line_len - 1] = '\n';
-          }
+          put_charge_lines(p, cache, q.data() + i, n);
         }
         for (std::size_t j = 0; j < n; ++j, p += line_len) {
-          std::memcpy(p + 12, mf, 8);
+          std::memcpy(p + mol_at, mf, mol_width);
           step(g);
-          put(g, 12, p + 20);
+          put(g, atom_width, p + atom_at);
         }
         f.len += n * line_len;
         i += n;
@@ -162,6 +167,40 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
     }
   }
   drain(f);
+}
+
+std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
+                                    std::size_t budget, charge_cache& cache) {
+  std::vector<std::string> lines(tt.chgmol.size());
+  for (const mol_run& r : ml.moltypearr) {
+    const auto t = static_cast<std::size_t>(r.type);
+    const std::vector<double>& q = tt.chgmol[t];
+    if (!lines[t].empty() || q.size() * line_len > budget) continue;
+    budget -= q.size() * line_len;
+    lines[t].assign(q.size() * line_len, ' ');
+    put_charge_lines(lines[t].data(), cache, q.data(), q.size());
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
+                                    std::size_t budget) {
+  charge_cache cache = empty_cache();
+  return type_lines(ml, tt, budget, cache);
+}
+
+void write_charge_table(console& con, const molecule_list& ml, const type_table& tt,
+                        const char* name) {
+  charge_cache cache = empty_cache();
+  const std::vector<std::string> lines = type_lines(ml, tt, template_budget, cache);
+
+  out_file f{-1, full_path(name), std::make_unique_for_overwrite<char[]>(out_block)};
+  condition cond = c_open;
+  f.fd = open_write(name, cond);
+  if (f.fd < 0) fail(cond, unit_charge, f.path);
+  write_rows(f, ml, tt, lines, cache);
   if (!close_file(f.fd)) fail(c_write, unit_charge, f.path);
 
   say(con, "");

@@ -225,7 +225,7 @@ void read_fields(plain_dump& d, std::vector<plain_target> targets) {
     long long r = 1;
     bool repeated = !tok.empty() && ch == '*';
     if (repeated) {
-      if (int e = plain_repeat(tok, r)) fail(e, unit_dump, dump_path);
+      if (int e = plain_repeat(tok, r)) fail(condition{e}, unit_dump, dump_path);
       take(s);
       ch = peek(s);
       tok.clear();
@@ -262,7 +262,7 @@ void read_fields(plain_dump& d, std::vector<plain_target> targets) {
       if (empty) continue;
       if (targets[k].name != nullptr) *targets[k].name = tok.substr(0, 80);
       if (targets[k].value != nullptr) {
-        if (int e = plain_int(tok, *targets[k].value)) fail(e, unit_dump, dump_path);
+        if (int e = plain_int(tok, *targets[k].value)) fail(condition{e}, unit_dump, dump_path);
       }
     }
     after_value = true;
@@ -288,7 +288,7 @@ void slice_value(const std::string& slice, T& v, Convert convert) {
   bool repeated = j > i && j < slice.size() && slice[j] == '*';
   if (repeated) {
     long long r = 0;
-    if (int e = plain_repeat(slice.substr(i, j - i), r)) fail(e, unit_slice, slice_file);
+    if (int e = plain_repeat(slice.substr(i, j - i), r)) fail(condition{e}, unit_slice, slice_file);
     i = j + 1;
   }
   std::size_t e = slice.find_first_of(", \t/)\n", i);
@@ -298,7 +298,7 @@ void slice_value(const std::string& slice, T& v, Convert convert) {
     fail(c_syntax, unit_slice, slice_file);
   }
   T x{};
-  if (int r = convert(slice.substr(i, e - i), x)) fail(r, unit_slice, slice_file);
+  if (int r = convert(slice.substr(i, e - i), x)) fail(condition{r}, unit_slice, slice_file);
   v = x;
 }
 
@@ -463,7 +463,9 @@ void run_stages(plain_dump& d, plain_console& con, const setup& s, result& out) 
 std::string plain_table(const molecule_list& ml, const type_table& tt) {
   std::vector<block> blocks;
   for (const mol_run& r : ml.moltypearr) blocks.push_back({r.type, r.count});
-  return plain_rows(blocks, tt.natm_moltype, tt.chgmol);
+  std::vector<std::int32_t> natm;
+  for (const auto& q : tt.chgmol) natm.push_back(static_cast<std::int32_t>(q.size()));
+  return plain_rows(blocks, natm, tt.chgmol);
 }
 
 result plain_run(const setup& s) {

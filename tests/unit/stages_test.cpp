@@ -129,7 +129,6 @@ TEST(TypeCharges, SurveyAndLoad) {
             " Number of molecular type:         2\n"
             " Number of atoms in molecular type    0:    2\n"
             " Number of atoms in molecular type    1:    3\n");
-  EXPECT_EQ(r.tt.natm_moltype, (std::vector<std::int32_t>{2, 3}));
   EXPECT_EQ(r.tt.chgmol[0], (std::vector<double>{0.5, -0.5}));
   EXPECT_EQ(r.tt.chgmol[1], (std::vector<double>{-0.8476, 0.4238, 0.4238}));
   EXPECT_EQ(r.tt.capacity, 3);
@@ -161,7 +160,7 @@ TEST(TypeCharges, TypeWithNoAtoms) {
                      "   moltype (0):\n         atom (0):\n   moltype (1):\n         atom (1):\n"
                      "            atom[0]={q= 1.0, x}\n";
   loaded r = load(dump);
-  EXPECT_EQ(r.tt.natm_moltype, (std::vector<std::int32_t>{0, 1}));
+  EXPECT_TRUE(r.tt.chgmol[0].empty());
   EXPECT_EQ(r.tt.chgmol[1], (std::vector<double>{1.0}));
 }
 
@@ -261,7 +260,7 @@ TEST(ChargeTable, ExpandsTypesOverMolecules) {
   std::fclose(f);
 
   molecule_list ml{3, {{0, 1}, {1, 2}}};
-  type_table tt{2, 3, {2, 3}, {{0.5, -0.5}, {-0.8476, 0.4238, 0.4238}}};
+  type_table tt{2, 3, {{0.5, -0.5}, {-0.8476, 0.4238, 0.4238}}};
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
   EXPECT_EQ(test::read_file(path),
@@ -285,7 +284,7 @@ TEST(ChargeTable, MoleculeIndexPastEightColumns) {
   // 99,999,999 molecules without atoms, then two of one atom: indices 100,000,000 and up.
   std::string path = test::temp_dir() + "/charge.txt";
   molecule_list ml{100000001, {{1, 99999999}, {0, 2}}};
-  type_table tt{2, 1, {1, 0}, {{-1e-9}, {}}};
+  type_table tt{2, 1, {{-1e-9}, {}}};
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
   EXPECT_EQ(test::read_file(path),
@@ -296,7 +295,7 @@ TEST(ChargeTable, MoleculeIndexPastEightColumns) {
 TEST(ChargeTable, MoleculesWithoutAtomsStillCount) {
   std::string path = test::temp_dir() + "/charge.txt";
   molecule_list ml{12, {{1, 9}, {0, 2}, {1, 89}, {0, 1}}};
-  type_table tt{2, 1, {1, 0}, {{0.25}, {}}};
+  type_table tt{2, 1, {{0.25}, {}}};
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
   EXPECT_EQ(test::read_file(path),
@@ -310,7 +309,7 @@ TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
   std::vector<double> q(300000);
   for (std::size_t i = 0; i < q.size(); ++i) q[i] = static_cast<double>(i % 7) * 0.125 - 0.25;
   molecule_list ml{3, {{0, 1}, {1, 2}}};
-  type_table tt{2, 300000, {1, 300000}, {{1.5}, q}};
+  type_table tt{2, 300000, {{1.5}, q}};
   std::string path = test::temp_dir() + "/charge.txt";
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
@@ -323,6 +322,33 @@ TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
     }
   }
   EXPECT_TRUE(test::read_file(path) == want);
+}
+
+TEST(ChargeTable, TemplatesStayWithinTheirBudget) {
+  // Type 0 has 2 lines of 33 bytes, type 1 has 3, type 2 none; type 0 is met twice.
+  molecule_list ml{5, {{0, 1}, {1, 2}, {2, 1}, {0, 1}}};
+  type_table tt{3, 3, {{0.5, -0.5}, {1.0, 2.0, 3.0}, {}}};
+  const std::string blank(20, ' ');
+  const std::string type0 = "    0.500000" + blank + "\n   -0.500000" + blank + "\n";
+  const struct {
+    std::size_t budget;
+    bool type0, type1;
+  } cases[] = {
+      {5 * 33, true, true},   // exactly enough for both, type 0 counted once
+      {5 * 33 - 1, true, false},
+      {2 * 33, true, false},
+      {2 * 33 - 1, false, false},
+      {0, false, false},
+  };
+  for (const auto& bc : cases) {
+    SCOPED_TRACE(bc.budget);
+    std::vector<std::string> lines = type_lines(ml, tt, bc.budget);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], bc.type0 ? type0 : "");
+    EXPECT_EQ(lines[1].size(), bc.type1 ? 3 * 33u : 0u);
+    EXPECT_EQ(lines[2], "");
+  }
+  EXPECT_EQ(type_lines(ml, tt, 5 * 33)[1].substr(66), "    3.000000" + blank + "\n");
 }
 
 TEST(ChargeTable, UnwritableFile) {

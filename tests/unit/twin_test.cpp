@@ -200,8 +200,7 @@ type_table types_of(std::vector<std::vector<double>> charges) {
   type_table tt;
   tt.ntype = static_cast<std::int32_t>(charges.size());
   for (const auto& q : charges) {
-    tt.natm_moltype.push_back(static_cast<std::int32_t>(q.size()));
-    tt.capacity = std::max(tt.capacity, tt.natm_moltype.back());
+    tt.capacity = std::max(tt.capacity, static_cast<std::int32_t>(q.size()));
   }
   tt.chgmol = std::move(charges);
   return tt;
