@@ -14,7 +14,7 @@ mkdir -p "$corpus"
 # regression inputs.
 for f in "$here"/../cases/*/dump.txt; do cp "$f" "$corpus/case-$(basename "$(dirname "$f")")"; done
 for f in "$here"/../fixtures/*/dump.txt; do head -c 65536 "$f" >"$corpus/real-$(basename "$(dirname "$f")")"; done
-"$build/dump_fuzz" -max_total_time="$seconds" -max_len=1048576 -dict="$here/dump.dict" -timeout=10 -rss_limit_mb=2048 \
+"$build/tests/dump_fuzz" -max_total_time="$seconds" -max_len=1048576 -dict="$here/dump.dict" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$build/finding-" "$corpus" "$here/regressions" 2>&1 |
   grep -v -E '^#[0-9]+.*(NEW|REDUCE)' | tail -n 25
 exit "${PIPESTATUS[0]}"

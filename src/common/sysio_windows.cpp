@@ -1,0 +1,88 @@
+// The operating-system calls on Windows.
+
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/sysio.hpp"
+#include "common/sysio_platform.hpp"
+
+namespace chg {
+
+const char path_separator = '\\';
+
+char* working_dir(char* b, std::size_t n) {
+  return _getcwd(b, static_cast<int>(n));
+}
+
+namespace {
+
+std::string console_name(DWORD handle, const char* console, const char* other) {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(handle), &mode) ? console : other;
+}
+
+}  // namespace
+
+std::string stdin_name() {
+  return console_name(STD_INPUT_HANDLE, "CONIN$", "standard input");
+}
+
+std::string stdout_name() {
+  return console_name(STD_OUTPUT_HANDLE, "CONOUT$", "standard output");
+}
+
+void guard_std_streams() {
+  // A stream the process was started without reads as empty and writes nowhere, as on Linux.
+  if (_get_osfhandle(0) == -1) std::freopen("NUL", "r", stdin);
+  if (_get_osfhandle(1) == -1) std::freopen("NUL", "w", stdout);
+  if (_get_osfhandle(2) == -1) std::freopen("NUL", "w", stderr);
+}
+
+int open_read(const char* name, condition& cond) {
+  int fd = _open(name, _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    cond = open_cond(errno);
+    return -1;
+  }
+  if (_lseeki64(fd, 0, SEEK_CUR) < 0) {
+    _close(fd);
+    cond = c_open;
+    return -1;
+  }
+  return fd;
+}
+
+int open_write(const char* name, condition& cond) {
+  int fd = _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) {
+    struct stat st;
+    // Windows reports a directory in the way as "access denied"; name it as elsewhere.
+    cond = (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) ? c_open : write_open_cond(errno);
+    return -1;
+  }
+  return fd;
+}
+
+std::int64_t read_some(int fd, char* p, std::size_t n) {
+  return _read(fd, p, static_cast<unsigned>(io_chunk(n)));
+}
+
+std::int64_t write_some(int fd, const char* p, std::size_t n) {
+  return _write(fd, p, static_cast<unsigned>(n));
+}
+
+bool seek_to(int fd, std::int64_t off) {
+  return _lseeki64(fd, off, SEEK_SET) == off;
+}
+
+bool close_file(int fd) {
+  return _close(fd) == 0;
+}
+
+}  // namespace chg
