@@ -2,7 +2,6 @@
 // only read afterwards.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -10,13 +9,6 @@ namespace chg {
 
 // Counts and indices are signed 32-bit: the largest count a dump may give or add up to.
 constexpr std::int64_t int32_max = 2147483647;
-
-// The first 200 characters of a line, blank-padded: all that the label search and the slice
-// reads ever look at.
-using c200 = std::array<char, 200>;
-
-// A name field: read and then ignored.
-using c80 = std::array<char, 80>;
 
 // A run of consecutive molecules of one type: the molecule list holds runs, not molecules.
 struct mol_run {

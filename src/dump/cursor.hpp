@@ -6,15 +6,18 @@
 // use only the operations below.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/arrays.hpp"
-
 namespace chg {
+
+// The first 200 characters of a line, blank-padded: all that the label search and the slice
+// reads ever look at.
+using c200 = std::array<char, 200>;
 
 // Bytes asked of each read: 256 KiB keeps system calls rare, and a jump past the held bytes
 // reads little that is not needed.

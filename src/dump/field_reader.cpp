@@ -4,16 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/arrays.hpp"
 #include "common/fatal.hpp"
-#include "dump/number_form.hpp"
+#include "dump/number_parser.hpp"
 
 namespace chg {
 
 namespace {
-
-bool is_digit(int ch) {
-  return ch >= '0' && ch <= '9';
-}
 
 // Reads the line-field characters of the dump through the cursor's scan: a line end (LF, or
 // CR LF) reads as '\n', the end of the file as -1.
@@ -33,8 +30,8 @@ int peek(line_stream& s) {
 }
 
 // Moves past the character peek() saw last.
-void advance(line_stream& s, int seen) {
-  scan_take(s.c, s.width, seen == '\n');
+void advance(line_stream& s, int peeked) {
+  scan_take(s.c, s.width, peeked == '\n');
 }
 
 // Skips blanks, tabs, stray carriage returns and line ends; returns the next character.

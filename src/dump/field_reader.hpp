@@ -3,15 +3,18 @@
 // from a slice of a line window (the bracketed count, the charge after "q=").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>
 
-#include "common/arrays.hpp"
 #include "dump/cursor.hpp"
 
 namespace chg {
+
+// A name field: read and then ignored.
+using c80 = std::array<char, 80>;
 
 // One target of a line-field read: a name or an integer.
 struct target {

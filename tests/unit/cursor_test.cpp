@@ -12,12 +12,6 @@
 namespace chg {
 namespace {
 
-std::string window_text(const c200& w) {
-  std::string s(w.data(), w.size());
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 // Each case: the file's bytes and the lines, as their windows show them without the padding.
 struct line_case {
   const char* name;
@@ -61,14 +55,14 @@ TEST(Cursor, LinesAtEveryBlockSize) {
       dump_cursor c = open_dump(test::temp_file(lc.bytes).c_str(), block);
       c200 w;
       std::vector<std::string> got;
-      while (next_line(c, w)) got.push_back(window_text(w));
+      while (next_line(c, w)) got.push_back(test::unpadded(w));
       EXPECT_EQ(got, lc.lines);
     }
     SCOPED_TRACE(std::string(lc.name) + ", in memory");
     dump_cursor c = memory_dump(lc.bytes, "mem");
     c200 w;
     std::vector<std::string> got;
-    while (next_line(c, w)) got.push_back(window_text(w));
+    while (next_line(c, w)) got.push_back(test::unpadded(w));
     EXPECT_EQ(got, lc.lines);
   }
 }
@@ -91,14 +85,14 @@ TEST(Cursor, StepBackAndRewind) {
     ASSERT_TRUE(next_line(c, w));
     step_back(c);
     ASSERT_TRUE(next_line(c, w));
-    EXPECT_EQ(window_text(w), long_tail.substr(0, 200));
+    EXPECT_EQ(test::unpadded(w), long_tail.substr(0, 200));
     ASSERT_TRUE(next_line(c, w));
-    EXPECT_EQ(window_text(w), "three");
+    EXPECT_EQ(test::unpadded(w), "three");
     EXPECT_FALSE(next_line(c, w));
     EXPECT_FALSE(next_line(c, w));
     rewind(c);
     ASSERT_TRUE(next_line(c, w));
-    EXPECT_EQ(window_text(w), "one");
+    EXPECT_EQ(test::unpadded(w), "one");
   }
 }
 

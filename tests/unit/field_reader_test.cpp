@@ -8,11 +8,6 @@
 namespace chg {
 namespace {
 
-std::string name_text(const c80& n) {
-  std::string s(n.data(), n.size());
-  return s.erase(s.find_last_not_of(' ') + 1);
-}
-
 // Line fields read as name, name, integer. The targets start as "N1", "N2" and 7, so that a
 // target an empty value or a slash leaves alone shows. `next` is the line the cursor is on
 // afterwards. A case with a condition expects that fatal error instead.
@@ -114,8 +109,8 @@ TEST(LineFields, NameNameInteger) {
         continue;
       }
       ASSERT_FALSE(e) << e->text;
-      EXPECT_EQ(name_text(n1), fc.n1);
-      EXPECT_EQ(name_text(n2), fc.n2);
+      EXPECT_EQ(test::unpadded(n1), fc.n1);
+      EXPECT_EQ(test::unpadded(n2), fc.n2);
       EXPECT_EQ(v, fc.v);
       c200 w;
       ASSERT_TRUE(next_line(c, w));

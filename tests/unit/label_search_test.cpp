@@ -42,8 +42,7 @@ const search_case search_cases[] = {
 std::string next_text(dump_cursor& c) {
   c200 w;
   if (!next_line(c, w)) return none;
-  std::string s(w.data(), w.size());
-  return s.erase(s.find_last_not_of(' ') + 1);
+  return test::unpadded(w);
 }
 
 TEST(LabelSearch, FindsTheFirstLineHoldingTheLabelInItsWindow) {

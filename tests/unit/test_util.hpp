@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -32,6 +34,13 @@ struct fake_console {
   long input_left();  // bytes of input not read yet
   console con;
 };
+
+// A fixed-width text (a line window, a name field) without its blank padding.
+template <std::size_t N>
+std::string unpadded(const std::array<char, N>& text) {
+  std::string s(text.data(), N);
+  return s.erase(s.find_last_not_of(' ') + 1);
+}
 
 // Runs f and returns the fatal error it raised, if any.
 template <class F>

@@ -1,19 +1,17 @@
-#include "dump/number_form.hpp"
+#include "dump/number_parser.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "common/arrays.hpp"
+
 namespace chg {
 
 namespace {
 
 enum class form { integer, real, bad };
-
-bool is_digit(char ch) {
-  return ch >= '0' && ch <= '9';
-}
 
 bool is_exponent(char ch) {
   return ch == 'e' || ch == 'E' || ch == 'd' || ch == 'D' || ch == 'q' || ch == 'Q';
@@ -151,10 +149,10 @@ conv to_int(std::string_view t, std::int32_t& v) {
   std::int64_t m = 0;  // the magnitude, stopped once out of range
   for (char ch : t) {
     m = m * 10 + (ch - '0');
-    if (m > 2147483648LL) return conv::range;
+    if (m > int32_max + 1) return conv::range;  // room for -2147483648
   }
   if (neg) m = -m;
-  if (m > 2147483647LL) return conv::range;
+  if (m > int32_max) return conv::range;
   v = static_cast<std::int32_t>(m);
   return conv::ok;
 }

@@ -1,4 +1,4 @@
-#include "dump/number_form.hpp"
+#include "dump/number_parser.hpp"
 
 #include <string>
 
@@ -56,7 +56,7 @@ const real_case real_cases[] = {
     {" 1", conv::syntax, 0},
 };
 
-TEST(NumberForm, Reals) {
+TEST(NumberParser, Reals) {
   for (const real_case& rc : real_cases) {
     SCOPED_TRACE(rc.token);
     double v = 42;
@@ -67,7 +67,7 @@ TEST(NumberForm, Reals) {
   }
 }
 
-TEST(NumberForm, Integers) {
+TEST(NumberParser, Integers) {
   struct {
     const char* token;
     conv want;

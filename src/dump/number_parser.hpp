@@ -11,6 +11,11 @@ namespace chg {
 
 enum class conv { ok, syntax, range };
 
+// A decimal digit; an int, so that the end of the input (-1) is none.
+constexpr bool is_digit(int ch) {
+  return ch >= '0' && ch <= '9';
+}
+
 // An integer value; a real form is converted as a real and cut toward zero. Values outside
 // the signed 32-bit range are a range failure.
 conv to_int(std::string_view token, std::int32_t& v);
