@@ -3,11 +3,13 @@
 # machine lacks. usage: deps.sh [build|test]   (default: test)
 #   build  the compiler and CMake
 #   test   also GoogleTest, clang with its fuzzing and sanitizer runtimes, the MinGW-w64 cross
-#          compiler and Wine, and setpriv (to run permission cases as another user)
+#          compiler and Wine, the Arm64 and s390x cross compilers and qemu-user, setpriv (to
+#          run permission cases as another user), and lintian (to check the Debian package)
 set -eu
 need=(cmake g++ make)
 if [ "${1:-test}" = test ]; then
-  need+=(libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 util-linux)
+  need+=(libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 util-linux
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user lintian)
 fi
 missing=()
 for p in "${need[@]}"; do

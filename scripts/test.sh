@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds chgextract every way it ships or is checked, and runs the whole suite on each build:
 # gcc release; gcc with AddressSanitizer and UndefinedBehaviorSanitizer; clang release; a
-# bounded fuzzing run (FUZZ_SECONDS, default 60); the Windows build under Wine.
+# bounded fuzzing run (FUZZ_SECONDS, default 60); the Windows build under Wine; the Arm64 and
+# the big-endian s390x Linux builds under qemu-user; then packs and checks the packages.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -41,10 +42,28 @@ cmake --build build-mingw -j "$jobs"
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true  # a fresh Wine prefix, once
 suite build-mingw
 
-section "packages: Linux .tar.gz and Windows .zip"
-rm -rf build/dist build-mingw/dist
+for arch in aarch64 s390x; do
+  section "Linux on $arch (cross build), unit tests and end-to-end cases under qemu-$arch"
+  configure build-$arch -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/$arch-linux-gnu.cmake
+  cmake --build build-$arch -j "$jobs"
+  suite build-$arch
+  # Every real dump gives the x86-64 build's table, byte for byte.
+  for d in tests/fixtures/*/; do
+    work=$(mktemp -d)
+    cp "$d/dump.txt" "$work/"
+    (cd "$work" && echo | "$root/build/chgextract" >/dev/null && mv charge.txt x86_64.txt &&
+      echo | "qemu-$arch" "$root/build-$arch/chgextract" >/dev/null)
+    cmp "$work/x86_64.txt" "$work/charge.txt" || { echo "$arch table differs on $d"; exit 1; }
+    rm -rf "$work"
+  done
+  echo "real dumps: the same tables as on x86-64"
+done
+
+section "packages: Linux .tar.gz (x86-64, Arm64) and Windows .zip"
+rm -rf build/dist build-mingw/dist build-aarch64/dist
 cpack --config build/CPackConfig.cmake -B build/dist >/dev/null
 cpack --config build-mingw/CPackConfig.cmake -B build-mingw/dist >/dev/null
+cpack --config build-aarch64/CPackConfig.cmake -B build-aarch64/dist >/dev/null
 check_package() {  # check_package ARCHIVE FILE...
   local listing; listing=$(cmake -E tar tf "$1")
   shift
@@ -54,5 +73,13 @@ check_package() {  # check_package ARCHIVE FILE...
 }
 check_package build/dist/chgextract-*-linux-*.tar.gz bin/chgextract share/doc/chgextract/README.md \
   share/doc/chgextract/LICENSE
+check_package build-aarch64/dist/chgextract-*-linux-aarch64.tar.gz bin/chgextract \
+  share/doc/chgextract/README.md share/doc/chgextract/LICENSE
 check_package build-mingw/dist/chgextract-*-windows-*.zip bin/chgextract.exe README.md LICENSE
-echo "packages: 2 passed, 0 failed"
+# The Arm64 archive's program is an Arm64 program.
+arm=$(mktemp -d)
+tar -xzf build-aarch64/dist/chgextract-*-linux-aarch64.tar.gz -C "$arm"
+(cd "$arm" && cp "$root/examples/dump.txt" . && echo | qemu-aarch64 ./chgextract-*/bin/chgextract >/dev/null &&
+  cmp -s charge.txt "$root/tests/fixtures/spce_water/charge.txt") || { echo "the Arm64 archive's program fails"; exit 1; }
+rm -rf "$arm"
+echo "packages: 3 passed, 0 failed"
