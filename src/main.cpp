@@ -34,10 +34,12 @@ int run(chg::console& con) {
 }
 
 // The one place a fatal error is reported: what was written is flushed, one line goes to
-// standard error, and the condition's number is the exit status.
-int report(const chg::fatal_error& e) {
+// standard error, and the condition's number is the exit status. A console window of the
+// program's own is held open until ENTER, so that the line can be read before it closes.
+int report(chg::console& con, const chg::fatal_error& e) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", chg::diagnostic(e).c_str());
+  if (chg::window_closes_at_exit()) chg::pause_after_error(con);
   return e.cond;
 }
 
@@ -50,9 +52,9 @@ int main() {
   try {
     status = run(con);
   } catch (const chg::fatal_error& e) {
-    return report(e);
+    return report(con, e);
   } catch (const std::bad_alloc&) {
-    return report({chg::c_memory, "insufficient virtual memory"});
+    return report(con, {chg::c_memory, "insufficient virtual memory"});
   }
   return status;
 }

@@ -40,4 +40,11 @@ void pause(console& con) {
   while (ch != '\n' && ch != EOF) ch = std::fgetc(con.in);
 }
 
+void pause_after_error(console& con) {
+  say(con, "Press ENTER to exit");
+  std::fflush(con.out);
+  int ch = std::fgetc(con.in);
+  while (ch != '\n' && ch != EOF) ch = std::fgetc(con.in);
+}
+
 }  // namespace chg

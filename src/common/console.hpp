@@ -28,4 +28,8 @@ void flush(console& con);
 // standard-input unit.
 void pause(console& con);
 
+// The pause after a fatal error, for a console window that closes when the program ends: the
+// prompt, then one line of input; the end of input ends it too, and nothing here fails.
+void pause_after_error(console& con);
+
 }  // namespace chg

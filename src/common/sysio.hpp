@@ -24,6 +24,15 @@ std::string stdin_name();
 // The name of standard output in diagnostics, in the same way.
 std::string stdout_name();
 
+// Whether a fatal error waits before the program ends: when the console was opened for this
+// process alone (a double-clicked program's window, which closes with it) and standard input is
+// that console. `processes` is the count of processes attached to the console.
+bool window_closes_at_exit(unsigned long processes, bool input_is_console);
+
+// The same, asked of the system: on Windows, GetConsoleProcessList and standard input's
+// console mode; elsewhere there is no such window, and it is false.
+bool window_closes_at_exit();
+
 // Makes sure descriptors 0, 1 and 2 are open, so that no file the run opens can take the place
 // of a closed standard stream.
 void guard_std_streams();

@@ -45,6 +45,10 @@ std::string stdout_name() {
   return stream_name(1);
 }
 
+bool window_closes_at_exit() {
+  return false;
+}
+
 void guard_std_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {

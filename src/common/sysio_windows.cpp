@@ -37,6 +37,13 @@ std::string stdout_name() {
   return console_name(STD_OUTPUT_HANDLE, "CONOUT$", "standard output");
 }
 
+bool window_closes_at_exit() {
+  DWORD ids[2];
+  DWORD mode;
+  const DWORD processes = GetConsoleProcessList(ids, 2);
+  return window_closes_at_exit(processes, GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0);
+}
+
 void guard_std_streams() {
   // A stream the process was started without reads as empty and writes nowhere, as on Linux.
   if (_get_osfhandle(0) == -1) std::freopen("NUL", "r", stdin);

@@ -35,12 +35,60 @@ struct cursor_buffer {
     return c.off + (p - c.buf.data());
   }
 
-  // Empties the buffer, to be filled from p on.
+  // Empties the buffer, to be filled from p on. Text offset p of a UTF-16 dump is the unit
+  // after the byte-order mark and p units.
   static void move_to(dump_cursor& c, std::int64_t p) {
-    if (c.fd >= 0 && !seek_to(c.fd, p)) fail(c_read, unit_dump, c.path);
+    const std::int64_t from = c.form == dump_cursor::text::bytes ? p : 2 + 2 * p;
+    if (c.fd >= 0 && !seek_to(c.fd, from)) fail(c_read, unit_dump, c.path);
+    c.src_at = from;
     c.off = p;
     c.len = 0;
     c.drained = false;
+  }
+
+  // Up to n bytes of the file, as they stand; 0 at its end.
+  static std::int64_t read_bytes(dump_cursor& c, char* out, std::size_t n) {
+    if (c.fd >= 0) {
+      std::int64_t k = read_some(c.fd, out, n);
+      if (k < 0) fail(c_read, unit_dump, c.path);
+      return k;
+    }
+    const auto left = static_cast<std::int64_t>(c.src.size()) - c.src_at;
+    const auto k = static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(n)));
+    if (k == 0) return 0;
+    std::memcpy(out, c.src.data() + c.src_at, k);
+    c.src_at += static_cast<std::int64_t>(k);
+    return static_cast<std::int64_t>(k);
+  }
+
+  // Up to n bytes of the text; 0 at its end. A plain dump is its bytes. A UTF-16 dump is read
+  // as up to n units, each decoded to one byte; a read that ends inside a unit reads its
+  // second byte too, and a unit without one at the end of the file is dropped.
+  static std::int64_t read_text(dump_cursor& c, char* out, std::size_t n) {
+    if (c.form == dump_cursor::text::bytes) return read_bytes(c, out, n);
+    if (c.units.size() < 2 * n) c.units.resize(2 * n);
+    char* u = c.units.data();
+    std::int64_t k = read_bytes(c, u, 2 * n);
+    if (k % 2 != 0) k += read_bytes(c, u + k, 1);
+    const auto whole = static_cast<std::size_t>(k / 2);
+    const bool le = c.form == dump_cursor::text::utf16le;
+    for (std::size_t i = 0; i < whole; ++i) {
+      const unsigned b0 = static_cast<unsigned char>(u[2 * i]);
+      const unsigned b1 = static_cast<unsigned char>(u[2 * i + 1]);
+      const unsigned unit = le ? b0 | (b1 << 8) : (b0 << 8) | b1;
+      out[i] = unit < 128 ? static_cast<char>(unit) : '?';
+    }
+    return static_cast<std::int64_t>(whole);
+  }
+
+  // Reads the byte-order mark, if there is one, and stands at the start of the text.
+  static void start(dump_cursor& c) {
+    char bom[2];
+    std::int64_t k = read_bytes(c, bom, 2);
+    if (k == 1) k += read_bytes(c, bom + 1, 1);
+    if (k == 2 && bom[0] == '\xFF' && bom[1] == '\xFE') c.form = dump_cursor::text::utf16le;
+    if (k == 2 && bom[0] == '\xFE' && bom[1] == '\xFF') c.form = dump_cursor::text::utf16be;
+    move_to(c, 0);
   }
 
   // Reads at most one block after the held bytes, dropping those before `keep`; false at the
@@ -55,15 +103,7 @@ struct cursor_buffer {
       c.len -= drop;
     }
     if (c.buf.size() - c.len < c.block) c.buf.resize(c.len + c.block);
-    std::int64_t n = 0;
-    if (c.fd >= 0) {
-      n = read_some(c.fd, c.buf.data() + c.len, c.block);
-      if (n < 0) fail(c_read, unit_dump, c.path);
-    } else if (end(c) < static_cast<std::int64_t>(c.src.size())) {
-      auto from = static_cast<std::size_t>(end(c));
-      n = static_cast<std::int64_t>(std::min(c.block, c.src.size() - from));
-      std::memcpy(c.buf.data() + c.len, c.src.data() + from, static_cast<std::size_t>(n));
-    }
+    const std::int64_t n = read_text(c, c.buf.data() + c.len, c.block);
     if (n == 0) {
       c.drained = true;
       return false;
@@ -164,6 +204,7 @@ dump_cursor open_dump(const char* name, std::size_t block) {
   if (c.fd < 0) fail(cond, unit_dump, c.path);
   c.block = std::max<std::size_t>(block, 1);
   c.buf.resize(c.block + keep_room);
+  cb::start(c);
   return c;
 }
 
@@ -173,6 +214,7 @@ dump_cursor memory_dump(std::string bytes, std::string path, std::size_t block) 
   c.src = std::move(bytes);
   c.block = std::max<std::size_t>(block, 1);
   c.buf.resize(std::min(c.block, c.src.size()) + keep_room);
+  cb::start(c);
   return c;
 }
 
@@ -180,6 +222,7 @@ void close_dump(dump_cursor& c) {
   if (c.fd >= 0) close_file(c.fd);
   c.fd = -1;
   c.src = {};
+  c.units = {};
   c.buf = {};
   c.off = 0;
   c.len = 0;

@@ -4,6 +4,11 @@
 // offsets, so going back costs nothing while the bytes are still held. The cursor alone reads
 // and writes its buffer and its position: the label search, the field reader and the stages
 // use only the operations below.
+//
+// A dump that starts with a UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian, as
+// Windows PowerShell 5.1 writes `>` redirections) is read as the text it holds: each code unit
+// below 128 is that byte, any other one byte '?', and a lone last byte is dropped. Positions
+// are then offsets in that text.
 #pragma once
 
 #include <array>
@@ -46,6 +51,10 @@ class dump_cursor {
   std::int64_t scan = 0;       // a field read's next byte
   std::int64_t scan_line = 0;  // the start of that byte's line
   std::int64_t work = 0;       // bytes examined, for the tests of linear time
+  std::int64_t src_at = 0;     // a cursor over memory: the next byte of src to read
+  enum class text { bytes, utf16le, utf16be };
+  text form = text::bytes;     // how the file's bytes give the text
+  std::vector<char> units;     // UTF-16: the code units as read, before they are decoded
 
   friend dump_cursor open_dump(const char*, std::size_t);
   friend dump_cursor memory_dump(std::string, std::string, std::size_t);

@@ -468,9 +468,33 @@ std::string plain_table(const molecule_list& ml, const type_table& tt) {
   return plain_rows(blocks, natm, tt.chgmol);
 }
 
+namespace {
+
+// The text a dump holds: the bytes, or after a UTF-16 byte-order mark its code units, one byte
+// each: the unit itself below 128, else '?'; a lone last byte dropped.
+std::string text_of(std::string_view bytes) {
+  if (bytes.size() < 2) return std::string(bytes);
+  const auto b0 = static_cast<unsigned char>(bytes[0]);
+  const auto b1 = static_cast<unsigned char>(bytes[1]);
+  const bool le = b0 == 0xFF && b1 == 0xFE;
+  const bool be = b0 == 0xFE && b1 == 0xFF;
+  if (!le && !be) return std::string(bytes);
+  std::string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const unsigned lo = static_cast<unsigned char>(bytes[le ? i : i + 1]);
+    const unsigned hi = static_cast<unsigned char>(bytes[le ? i + 1 : i]);
+    const unsigned unit = hi * 256 + lo;
+    text += unit < 128 ? static_cast<char>(unit) : '?';
+  }
+  return text;
+}
+
+}  // namespace
+
 result plain_run(const setup& s) {
   result out;
-  plain_dump d{s.dump, 0, 0};
+  const std::string text = text_of(s.dump);
+  plain_dump d{text, 0, 0};
   plain_console con{s.input, 0, {}};
   try {
     run_stages(d, con, s, out);

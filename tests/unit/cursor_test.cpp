@@ -67,6 +67,58 @@ TEST(Cursor, LinesAtEveryBlockSize) {
   }
 }
 
+std::vector<std::string> lines_of(dump_cursor& c) {
+  c200 w;
+  std::vector<std::string> got;
+  while (next_line(c, w)) got.push_back(test::unpadded(w));
+  return got;
+}
+
+// The same lines from the text written as UTF-16, either byte order, file or memory.
+TEST(Cursor, Utf16GivesTheSameLines) {
+  for (const line_case& lc : line_cases) {
+    for (bool le : {true, false}) {
+      const std::string bytes = test::utf16(lc.bytes, le);
+      for (std::size_t block : blocks) {
+        SCOPED_TRACE(std::string(lc.name) + (le ? ", LE" : ", BE") + ", block " + std::to_string(block));
+        dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
+        EXPECT_EQ(lines_of(c), lc.lines);
+        dump_cursor m = memory_dump(bytes, "mem", block);
+        EXPECT_EQ(lines_of(m), lc.lines);
+      }
+    }
+  }
+}
+
+// Bytes that only a UTF-16 reading explains.
+TEST(Cursor, Utf16Units) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a unit from 128 on is one '?'", std::string("\xFF\xFE" "a\0\xE9\0\x00\x01" "b\0\n\0", 12), {"a??b"}},
+      {"big-endian", std::string("\xFE\xFF\0a\0\xE9\x01\x00\0b", 10), {"a??b"}},
+      {"a surrogate pair is two", std::string("\xFF\xFE" "\x3D\xD8\x00\xDE" "x\0", 8), {"??x"}},
+      {"a lone last byte is dropped", std::string("\xFF\xFE" "a\0b", 5), {"a"}},
+      {"the mark alone", "\xFF\xFE", {}},
+      {"the mark and one byte", "\xFF\xFE\n", {}},
+      {"a mark not at the start is bytes", "ab\xFF\xFE\n", {"ab\xFF\xFE"}},
+      {"half a mark is bytes", "\xFF", {"\xFF"}},
+      {"a mark twice: the second one is text", std::string("\xFF\xFE\xFF\xFE" "a\0", 6), {"?a"}},
+      {"CR LF units", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), {"a", "b"}},
+  };
+  for (const auto& uc : cases) {
+    for (std::size_t block : blocks) {
+      SCOPED_TRACE(std::string(uc.name) + ", block " + std::to_string(block));
+      dump_cursor c = open_dump(test::temp_file(uc.bytes).c_str(), block);
+      EXPECT_EQ(lines_of(c), uc.lines);
+      dump_cursor m = memory_dump(uc.bytes, "mem", block);
+      EXPECT_EQ(lines_of(m), uc.lines);
+    }
+  }
+}
+
 TEST(Cursor, WindowIsBlankPadded) {
   dump_cursor c = memory_dump("ab\n", "mem");
   c200 w;
@@ -77,9 +129,11 @@ TEST(Cursor, WindowIsBlankPadded) {
 }
 
 TEST(Cursor, StepBackAndRewind) {
+  const std::string text = "one\n" + long_tail + "\nthree";
+  for (const std::string& bytes : {text, test::utf16(text, true), test::utf16(text, false)})
   for (std::size_t block : blocks) {
-    SCOPED_TRACE(block);
-    dump_cursor c = open_dump(test::temp_file("one\n" + long_tail + "\nthree").c_str(), block);
+    SCOPED_TRACE(std::to_string(block) + (bytes == text ? "" : ", UTF-16"));
+    dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
     c200 w;
     ASSERT_TRUE(next_line(c, w));
     ASSERT_TRUE(next_line(c, w));

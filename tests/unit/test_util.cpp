@@ -74,4 +74,14 @@ long fake_console::input_left() {
   return end - here;
 }
 
+std::string utf16(std::string_view text, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char ch : text) {
+    const char unit[2] = {ch, '\0'};
+    out += little_endian ? unit[0] : unit[1];
+    out += little_endian ? unit[1] : unit[0];
+  }
+  return out;
+}
+
 }  // namespace chg::test

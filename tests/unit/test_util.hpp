@@ -42,6 +42,10 @@ std::string unpadded(const std::array<char, N>& text) {
   return s.erase(s.find_last_not_of(' ') + 1);
 }
 
+// `text` written as UTF-16 with its byte-order mark, little- or big-endian: each byte one
+// code unit (so bytes from 128 on stand for those code points).
+std::string utf16(std::string_view text, bool little_endian);
+
 // Runs f and returns the fatal error it raised, if any.
 template <class F>
 std::optional<fatal_error> fatal_of(F&& f) {

@@ -70,6 +70,35 @@ TEST(Twin, RealDumps) {
   }
 }
 
+// The real dumps as Windows PowerShell 5.1 writes them: UTF-16 with a byte-order mark, either
+// byte order, LF or CR LF, with a character beyond ASCII in the first line (a path). They read
+// as the plain dumps do: the same console, the same table.
+TEST(Twin, Utf16RealDumps) {
+  for (const auto& p : dumps_in(CHG_TESTS_DIR "/fixtures")) {
+    const std::string text = test::read_file(p.string());
+    const std::string golden = test::read_file(p.parent_path().string() + "/charge.txt");
+    std::string crlf;
+    for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    for (const std::string* t : std::vector<const std::string*>{&text, &crlf}) {
+      const std::string marked = "C:\\Users\\\xC5sa\\" + *t;  // U+00C5 in the first line
+      for (bool le : {true, false}) {
+        SCOPED_TRACE(p.string() + (le ? ", LE" : ", BE") + (t == &crlf ? ", CR LF" : ""));
+        const std::string bytes = test::utf16(marked, le);
+        expect_same(bytes);
+        twin::setup s;
+        s.dump = bytes;
+        s.from_file = true;
+        twin::result fast = twin::fast_run(s);
+        EXPECT_EQ(twin::difference(fast, twin::plain_run(s)), "");
+        twin::setup plain_text;
+        plain_text.dump = text;
+        EXPECT_EQ(fast.console, twin::fast_run(plain_text).console);
+        EXPECT_TRUE(fast.written && fast.table == golden);
+      }
+    }
+  }
+}
+
 // Dumps shaped like real ones, with the variations a dump may hold and a few it should not.
 struct generator {
   std::mt19937 rng;

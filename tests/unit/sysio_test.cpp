@@ -1,0 +1,43 @@
+#include "common/sysio.hpp"
+
+#include "common/console.hpp"
+#include "test_util.hpp"
+
+namespace chg {
+namespace {
+
+// A fatal error waits only in a console window of the program's own, read from that window.
+TEST(ErrorPause, WhenTheWindowClosesAtExit) {
+  const struct {
+    unsigned long processes;  // attached to the console; 0 when the call fails (no console)
+    bool input_is_console;
+    bool waits;
+  } cases[] = {
+      {1, true, true},    // double-clicked: the window is the program's alone
+      {1, false, false},  // its own window, but input redirected: nobody to press ENTER
+      {2, true, false},   // started from a shell, which keeps the window open
+      {3, true, false},
+      {0, true, false},
+      {0, false, false},
+  };
+  for (const auto& wc : cases) {
+    SCOPED_TRACE(std::to_string(wc.processes) + (wc.input_is_console ? ", console input" : ""));
+    EXPECT_EQ(window_closes_at_exit(wc.processes, wc.input_is_console), wc.waits);
+  }
+#ifndef _WIN32
+  EXPECT_FALSE(window_closes_at_exit());
+#endif
+}
+
+TEST(ErrorPause, ReadsOneLineAndEndsQuietlyAtTheEndOfInput) {
+  for (const char* input : {"\nnext\n", "abc\nnext\n", ""}) {
+    SCOPED_TRACE(input);
+    test::fake_console fc(input);
+    pause_after_error(fc.con);
+    EXPECT_EQ(fc.output(), " Press ENTER to exit\n");
+    EXPECT_EQ(fc.input_left(), *input ? 5 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace chg
