@@ -59,7 +59,7 @@ for arch in aarch64 s390x; do
   echo "real dumps: the same tables as on x86-64"
 done
 
-section "packages: Linux .tar.gz (x86-64, Arm64) and Windows .zip"
+section "packages: Linux .tar.gz (x86-64, Arm64), Debian .deb and Windows .zip"
 rm -rf build/dist build-mingw/dist build-aarch64/dist
 cpack --config build/CPackConfig.cmake -B build/dist >/dev/null
 cpack --config build-mingw/CPackConfig.cmake -B build-mingw/dist >/dev/null
@@ -82,4 +82,19 @@ tar -xzf build-aarch64/dist/chgextract-*-linux-aarch64.tar.gz -C "$arm"
 (cd "$arm" && cp "$root/examples/dump.txt" . && echo | qemu-aarch64 ./chgextract-*/bin/chgextract >/dev/null &&
   cmp -s charge.txt "$root/tests/fixtures/spce_water/charge.txt") || { echo "the Arm64 archive's program fails"; exit 1; }
 rm -rf "$arm"
-echo "packages: 3 passed, 0 failed"
+# The Debian package: lintian (which also checks the manual page) finds no error, and the
+# program it installs runs on the example.
+deb=build/dist/chgextract_1.1_$(dpkg --print-architecture).deb
+lint=0; lintian --fail-on error "$deb" >build/dist/lintian.txt 2>&1 || lint=$?
+grep -v 'running with root privileges' build/dist/lintian.txt || true
+[ "$lint" = 0 ] || { echo "lintian reports errors in $deb"; exit 1; }
+droot=$(mktemp -d)
+dpkg -x "$deb" "$droot"
+for f in usr/bin/chgextract usr/share/doc/chgextract/README.md usr/share/doc/chgextract/LICENSE \
+  usr/share/doc/chgextract/copyright usr/share/man/man1/chgextract.1.gz; do
+  [ -f "$droot/$f" ] || { echo "the Debian package lacks /$f"; exit 1; }
+done
+(cd "$droot" && cp "$root/examples/dump.txt" . && echo | ./usr/bin/chgextract >/dev/null &&
+  cmp -s charge.txt "$root/tests/fixtures/spce_water/charge.txt") || { echo "the Debian package's program fails"; exit 1; }
+rm -rf "$droot"
+echo "packages: 4 passed, 0 failed"
