@@ -5,8 +5,11 @@ set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)" --target chgextract >/dev/null
+cmake --build build-release -j "$(nproc)" >/dev/null
 cd examples
 echo | ../build-release/chgextract
 echo "first lines of examples/charge.txt:"
 head -n 3 charge.txt
+echo
+echo "the program is $(cd .. && pwd)/build-release/chgextract; to put it on PATH (in ~/.local/bin):"
+echo "  cmake --install build-release --prefix ~/.local"
