@@ -109,6 +109,7 @@ struct cursor_buffer {
       return false;
     }
     c.len += static_cast<std::size_t>(n);
+    ++c.fills;
     return true;
   }
 
@@ -319,6 +320,10 @@ void end_scan(dump_cursor& c) {
 
 std::int64_t examined(const dump_cursor& c) {
   return c.work;
+}
+
+std::int64_t fills(const dump_cursor& c) {
+  return c.fills;
 }
 
 }  // namespace chg

@@ -51,6 +51,7 @@ class dump_cursor {
   std::int64_t scan = 0;       // a field read's next byte
   std::int64_t scan_line = 0;  // the start of that byte's line
   std::int64_t work = 0;       // bytes examined, for the tests of linear time
+  std::int64_t fills = 0;      // reads that brought bytes, for the tests of small blocks
   std::int64_t src_at = 0;     // a cursor over memory: the next byte of src to read
   enum class text { bytes, utf16le, utf16be };
   text form = text::bytes;     // how the file's bytes give the text
@@ -70,6 +71,7 @@ class dump_cursor {
   friend void scan_take(dump_cursor&, int, bool);
   friend void end_scan(dump_cursor&);
   friend std::int64_t examined(const dump_cursor&);
+  friend std::int64_t fills(const dump_cursor&);
   friend struct cursor_buffer;  // the buffer's own steps, in cursor.cpp
 };
 
@@ -111,5 +113,9 @@ void end_scan(dump_cursor& c);
 
 // Bytes the cursor has looked at so far, counting each look: what a linear-time test bounds.
 std::int64_t examined(const dump_cursor& c);
+
+// Reads that brought bytes into the buffer so far, at most one block each: what shows that a
+// small block really splits the input.
+std::int64_t fills(const dump_cursor& c);
 
 }  // namespace chg

@@ -119,6 +119,25 @@ TEST(Cursor, Utf16Units) {
   }
 }
 
+// Each read brings at most one block, so that a small block splits even a short input: the
+// tables above then meet a read's end on every byte.
+TEST(Cursor, ReadsAtMostOneBlock) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+  for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+    for (const std::string& bytes : {text, test::utf16(text, true)}) {
+      SCOPED_TRACE("block " + std::to_string(block) + (bytes == text ? "" : ", UTF-16"));
+      dump_cursor f = open_dump(test::temp_file(bytes).c_str(), block);
+      EXPECT_EQ(lines_of(f).size(), 300u);
+      const auto least = static_cast<std::int64_t>((text.size() + block - 1) / block);
+      EXPECT_EQ(fills(f), least);
+      dump_cursor m = memory_dump(bytes, "mem", block);
+      EXPECT_EQ(lines_of(m).size(), 300u);
+      EXPECT_EQ(fills(m), least);
+    }
+  }
+}
+
 TEST(Cursor, WindowIsBlankPadded) {
   dump_cursor c = memory_dump("ab\n", "mem");
   c200 w;

@@ -32,6 +32,13 @@ const real_case real_cases[] = {
     {"923939.5385945212840", conv::ok, 923939.5385945212840},
     {"76550321682.30567235", conv::ok, 76550321682.30567235},
     {"7083340984143366.6", conv::ok, 7083340984143366.6},
+    // 19 integer digits and a power of ten: rounding the digits first, then scaling, is off.
+    {"3201677803204209739e-8", conv::ok, 3201677803204209739e-8},
+    {"2346746835001474299e11", conv::ok, 2346746835001474299e11},
+    // Powers of ten just past the exact ones (10^22 is the last a double holds).
+    {"1e22", conv::ok, 1e22},
+    {"1e23", conv::ok, 1e23},
+    {"3e-23", conv::ok, 3e-23},
     {"000000000000000000000000000000000000000000000000000000000000000000000001.5", conv::ok, 1.5},
     {"2.2250738585072014e-308", conv::ok, 2.2250738585072014e-308},
     {"4.9e-324", conv::ok, 4.9e-324},

@@ -293,15 +293,27 @@ TEST(ChargeTable, MoleculeIndexPastEightColumns) {
 }
 
 TEST(ChargeTable, MoleculesWithoutAtomsStillCount) {
-  std::string path = test::temp_dir() + "/charge.txt";
-  molecule_list ml{12, {{1, 9}, {0, 2}, {1, 89}, {0, 1}}};
+  // Type 0 has one atom, type 1 none: the molecules of type 1 are counted but write no line.
   type_table tt{2, 1, {{0.25}, {}}};
-  test::fake_console fc;
-  write_charge_table(fc.con, ml, tt, path.c_str());
-  EXPECT_EQ(test::read_file(path),
-            "    0.250000      10           1\n"
-            "    0.250000      11           2\n"
-            "    0.250000     101           3\n");
+  const struct {
+    molecule_list ml;
+    const char* table;
+  } cases[] = {
+      {{12, {{1, 9}, {0, 2}, {1, 89}, {0, 1}}},
+       "    0.250000      10           1\n"
+       "    0.250000      11           2\n"
+       "    0.250000     101           3\n"},
+      // A skip to an index of one digit, then steps that do not carry.
+      {{3, {{1, 1}, {0, 2}}},
+       "    0.250000       2           1\n"
+       "    0.250000       3           2\n"},
+  };
+  for (const auto& mc : cases) {
+    std::string path = test::temp_dir() + "/charge.txt";
+    test::fake_console fc;
+    write_charge_table(fc.con, mc.ml, tt, path.c_str());
+    EXPECT_EQ(test::read_file(path), mc.table);
+  }
 }
 
 TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
