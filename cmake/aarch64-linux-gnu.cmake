@@ -1,13 +1,3 @@
-# Cross build for aarch64 Linux with Debian's g++-aarch64-linux-gnu, linked statically, so that the
-# programs run under qemu-user (Debian: qemu-user) without a target system's libraries: the
-# end-to-end cases and the unit tests run through qemu-aarch64.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-aarch64)
+# Cross build for Arm64 Linux (Debian: g++-aarch64-linux-gnu), tested under qemu-aarch64.
+set(chg_cross_arch aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
