@@ -4,12 +4,13 @@
 #   build  the compiler and CMake
 #   test   also GoogleTest, clang with its fuzzing and sanitizer runtimes, the MinGW-w64 cross
 #          compiler and Wine, the Arm64 and s390x cross compilers and qemu-user, setpriv (to
-#          run permission cases as another user), and lintian (to check the Debian package)
+#          run permission cases as another user), and dpkg-dev, file and lintian (to make and
+#          check the Debian package)
 set -eu
 need=(cmake g++ make)
 if [ "${1:-test}" = test ]; then
   need+=(libgtest-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix wine64 util-linux
-    g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user lintian)
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user dpkg-dev file lintian)
 fi
 missing=()
 for p in "${need[@]}"; do
