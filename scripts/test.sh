@@ -40,7 +40,14 @@ section "Windows (MinGW-w64), end-to-end cases under Wine"
 configure build-mingw -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build build-mingw -j "$jobs"
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true  # a fresh Wine prefix, once
+# One Wine server for the whole suite: a server that exits between two runs while the next one
+# connects fails that run ("recvmsg: Connection reset by peer").
+/usr/lib/wine/wineserver64 -w
+/usr/lib/wine/wineserver64 -p
+trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
 suite build-mingw
+/usr/lib/wine/wineserver64 -k 2>/dev/null || true
+trap - EXIT
 
 for arch in aarch64 s390x; do
   section "Linux on $arch (cross build), unit tests and end-to-end cases under qemu-$arch"
