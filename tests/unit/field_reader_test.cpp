@@ -169,6 +169,7 @@ const slice_case slice_cases[] = {
     {"-3.00000e-01, mB= 1.6", true, -0.3},
     {" 4.17000e-01", true, 0.417},
     {"3.5D-01", true, 0.35},
+    {"2147483648*0.5", true, 0, c_conv},  // a charge's repeat count is an integer too
     {"3.5d-01", true, 0.35},
     {"3.5Q-01", true, 0.35},
     {"3.5q-01", true, 0.35},
