@@ -41,7 +41,8 @@ bool window_closes_at_exit() {
   DWORD ids[2];
   DWORD mode;
   const DWORD processes = GetConsoleProcessList(ids, 2);
-  return window_closes_at_exit(processes, GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0);
+  return window_closes_at_exit(processes,
+                               GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0);
 }
 
 void guard_std_streams() {

@@ -23,13 +23,9 @@ constexpr std::size_t keep_room = 4096;
 // The buffer's steps. The buffer holds bytes [off, off + len) of the file; every step that
 // needs byte p first makes the buffer hold it, keeping the bytes from `keep` on.
 struct cursor_buffer {
-  static std::int64_t end(const dump_cursor& c) {
-    return c.off + static_cast<std::int64_t>(c.len);
-  }
+  static std::int64_t end(const dump_cursor& c) { return c.off + static_cast<std::int64_t>(c.len); }
 
-  static const char* at(const dump_cursor& c, std::int64_t p) {
-    return c.buf.data() + (p - c.off);
-  }
+  static const char* at(const dump_cursor& c, std::int64_t p) { return c.buf.data() + (p - c.off); }
 
   static std::int64_t offset(const dump_cursor& c, const char* p) {
     return c.off + (p - c.buf.data());
@@ -54,7 +50,8 @@ struct cursor_buffer {
       return k;
     }
     const auto left = static_cast<std::int64_t>(c.src.size()) - c.src_at;
-    const auto k = static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(n)));
+    const auto k =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, static_cast<std::int64_t>(n)));
     if (k == 0) return 0;
     std::memcpy(out, c.src.data() + c.src_at, k);
     c.src_at += static_cast<std::int64_t>(k);

@@ -54,8 +54,8 @@ class dump_cursor {
   std::int64_t fills = 0;      // reads that brought bytes, for the tests of small blocks
   std::int64_t src_at = 0;     // a cursor over memory: the next byte of src to read
   enum class text { bytes, utf16le, utf16be };
-  text form = text::bytes;     // how the file's bytes give the text
-  std::vector<char> units;     // UTF-16: the code units as read, before they are decoded
+  text form = text::bytes;  // how the file's bytes give the text
+  std::vector<char> units;  // UTF-16: the code units as read, before they are decoded
 
   friend dump_cursor open_dump(const char*, std::size_t);
   friend dump_cursor memory_dump(std::string, std::string, std::size_t);

@@ -42,11 +42,11 @@ void find_count_line(dump_cursor& c, console& con) {
 // What the survey saw of one type. The survey passes over the type's atom lines anyway, so it
 // reads their charges too, for the load pass to take instead of reading the lines again.
 struct survey_record {
-  mark start;             // where the survey began to look for the type
-  mark end;               // after the type's atom lines
-  std::int32_t count = 0; // the count line's count, read into a fresh target as the load does
-  std::vector<double> q;  // the charges of all `count` atom lines
-  bool whole = false;     // q holds them all, and no atom line holds "moltype ("
+  mark start;              // where the survey began to look for the type
+  mark end;                // after the type's atom lines
+  std::int32_t count = 0;  // the count line's count, read into a fresh target as the load does
+  std::vector<double> q;   // the charges of all `count` atom lines
+  bool whole = false;      // q holds them all, and no atom line holds "moltype ("
 };
 
 // Reads the `count` lines after the count line as charges. The survey's next search, for the

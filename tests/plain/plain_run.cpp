@@ -159,7 +159,7 @@ struct field_stream {
   plain_dump& d;
   std::string line;
   std::size_t at = 0;
-  bool have = false;    // a line is being read
+  bool have = false;  // a line is being read
   std::size_t line_start = 0;
   std::size_t next_line = 0;
 };

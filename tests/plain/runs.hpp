@@ -14,20 +14,20 @@
 namespace chg::twin {
 
 struct result {
-  int cond = 0;         // the fatal error's condition; 0 when the run ended well
-  std::string text;     // the fatal error's text
-  std::string console;  // all the run said on the console
-  std::string table;    // charge.txt's bytes
-  bool written = false; // the table was written (it is not when it would be too large)
+  int cond = 0;          // the fatal error's condition; 0 when the run ended well
+  std::string text;      // the fatal error's text
+  std::string console;   // all the run said on the console
+  std::string table;     // charge.txt's bytes
+  bool written = false;  // the table was written (it is not when it would be too large)
 };
 
 // What both runs are given.
 struct setup {
   std::string_view dump;
   std::string_view input = "\n\n\n\n\n\n\n\n";  // what the pauses read
-  std::size_t block = 1 << 18;                 // the fast run's read size
-  bool from_file = false;                      // the fast run reads a file, not memory
-  std::int64_t max_rows = 200000;              // larger tables are not written
+  std::size_t block = 1 << 18;                  // the fast run's read size
+  bool from_file = false;                       // the fast run reads a file, not memory
+  std::int64_t max_rows = 200000;               // larger tables are not written
 };
 
 // The dump is named /w/dump.txt in diagnostics.

@@ -80,7 +80,8 @@ TEST(Cursor, Utf16GivesTheSameLines) {
     for (bool le : {true, false}) {
       const std::string bytes = test::utf16(lc.bytes, le);
       for (std::size_t block : blocks) {
-        SCOPED_TRACE(std::string(lc.name) + (le ? ", LE" : ", BE") + ", block " + std::to_string(block));
+        SCOPED_TRACE(std::string(lc.name) + (le ? ", LE" : ", BE") + ", block " +
+                     std::to_string(block));
         dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
         EXPECT_EQ(lines_of(c), lc.lines);
         dump_cursor m = memory_dump(bytes, "mem", block);
@@ -97,16 +98,38 @@ TEST(Cursor, Utf16Units) {
     std::string bytes;
     std::vector<std::string> lines;
   } cases[] = {
-      {"a unit from 128 on is one '?'", std::string("\xFF\xFE" "a\0\xE9\0\x00\x01" "b\0\n\0", 12), {"a??b"}},
+      {"a unit from 128 on is one '?'",
+       std::string("\xFF\xFE"
+                   "a\0\xE9\0\x00\x01"
+                   "b\0\n\0",
+                   12),
+       {"a??b"}},
       {"big-endian", std::string("\xFE\xFF\0a\0\xE9\x01\x00\0b", 10), {"a??b"}},
-      {"a surrogate pair is two", std::string("\xFF\xFE" "\x3D\xD8\x00\xDE" "x\0", 8), {"??x"}},
-      {"a lone last byte is dropped", std::string("\xFF\xFE" "a\0b", 5), {"a"}},
+      {"a surrogate pair is two",
+       std::string("\xFF\xFE"
+                   "\x3D\xD8\x00\xDE"
+                   "x\0",
+                   8),
+       {"??x"}},
+      {"a lone last byte is dropped",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       {"a"}},
       {"the mark alone", "\xFF\xFE", {}},
       {"the mark and one byte", "\xFF\xFE\n", {}},
       {"a mark not at the start is bytes", "ab\xFF\xFE\n", {"ab\xFF\xFE"}},
       {"half a mark is bytes", "\xFF", {"\xFF"}},
-      {"a mark twice: the second one is text", std::string("\xFF\xFE\xFF\xFE" "a\0", 6), {"?a"}},
-      {"CR LF units", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), {"a", "b"}},
+      {"a mark twice: the second one is text",
+       std::string("\xFF\xFE\xFF\xFE"
+                   "a\0",
+                   6),
+       {"?a"}},
+      {"CR LF units",
+       std::string("\xFF\xFE"
+                   "a\0\r\0\n\0b\0",
+                   10),
+       {"a", "b"}},
   };
   for (const auto& uc : cases) {
     for (std::size_t block : blocks) {
@@ -150,23 +173,23 @@ TEST(Cursor, WindowIsBlankPadded) {
 TEST(Cursor, StepBackAndRewind) {
   const std::string text = "one\n" + long_tail + "\nthree";
   for (const std::string& bytes : {text, test::utf16(text, true), test::utf16(text, false)})
-  for (std::size_t block : blocks) {
-    SCOPED_TRACE(std::to_string(block) + (bytes == text ? "" : ", UTF-16"));
-    dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
-    c200 w;
-    ASSERT_TRUE(next_line(c, w));
-    ASSERT_TRUE(next_line(c, w));
-    step_back(c);
-    ASSERT_TRUE(next_line(c, w));
-    EXPECT_EQ(test::unpadded(w), long_tail.substr(0, 200));
-    ASSERT_TRUE(next_line(c, w));
-    EXPECT_EQ(test::unpadded(w), "three");
-    EXPECT_FALSE(next_line(c, w));
-    EXPECT_FALSE(next_line(c, w));
-    rewind(c);
-    ASSERT_TRUE(next_line(c, w));
-    EXPECT_EQ(test::unpadded(w), "one");
-  }
+    for (std::size_t block : blocks) {
+      SCOPED_TRACE(std::to_string(block) + (bytes == text ? "" : ", UTF-16"));
+      dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
+      c200 w;
+      ASSERT_TRUE(next_line(c, w));
+      ASSERT_TRUE(next_line(c, w));
+      step_back(c);
+      ASSERT_TRUE(next_line(c, w));
+      EXPECT_EQ(test::unpadded(w), long_tail.substr(0, 200));
+      ASSERT_TRUE(next_line(c, w));
+      EXPECT_EQ(test::unpadded(w), "three");
+      EXPECT_FALSE(next_line(c, w));
+      EXPECT_FALSE(next_line(c, w));
+      rewind(c);
+      ASSERT_TRUE(next_line(c, w));
+      EXPECT_EQ(test::unpadded(w), "one");
+    }
 }
 
 TEST(Cursor, ReadPastTheEndIsEndOfFile) {

@@ -346,11 +346,9 @@ TEST(ChargeTable, TemplatesStayWithinTheirBudget) {
     std::size_t budget;
     bool type0, type1;
   } cases[] = {
-      {5 * 33, true, true},   // exactly enough for both, type 0 counted once
-      {5 * 33 - 1, true, false},
-      {2 * 33, true, false},
-      {2 * 33 - 1, false, false},
-      {0, false, false},
+      {5 * 33, true, true},  // exactly enough for both, type 0 counted once
+      {5 * 33 - 1, true, false},  {2 * 33, true, false},
+      {2 * 33 - 1, false, false}, {0, false, false},
   };
   for (const auto& bc : cases) {
     SCOPED_TRACE(bc.budget);

@@ -16,9 +16,7 @@ TEST(ErrorPause, WhenTheWindowClosesAtExit) {
       {1, true, true},    // double-clicked: the window is the program's alone
       {1, false, false},  // its own window, but input redirected: nobody to press ENTER
       {2, true, false},   // started from a shell, which keeps the window open
-      {3, true, false},
-      {0, true, false},
-      {0, false, false},
+      {3, true, false},  {0, true, false}, {0, false, false},
   };
   for (const auto& wc : cases) {
     SCOPED_TRACE(std::to_string(wc.processes) + (wc.input_is_console ? ", console input" : ""));

@@ -104,12 +104,8 @@ struct generator {
   std::mt19937 rng;
   explicit generator(unsigned seed) : rng(seed) {}
 
-  int pick(int n) {
-    return static_cast<int>(rng() % static_cast<unsigned>(n));
-  }
-  bool chance(int percent) {
-    return pick(100) < percent;
-  }
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+  bool chance(int percent) { return pick(100) < percent; }
 
   std::string charge() {
     static const char* forms[] = {"%.5e", "%.6f", "%.3E", "%.5e", "%g", "%.17g", "%.2f"};
@@ -132,7 +128,8 @@ struct generator {
   std::string make() {
     const int ntype = 1 + pick(5);
     std::vector<int> natm;
-    for (int t = 0; t < ntype; ++t) natm.push_back(chance(10) ? 0 : 1 + pick(chance(20) ? 400 : 12));
+    for (int t = 0; t < ntype; ++t)
+      natm.push_back(chance(10) ? 0 : 1 + pick(chance(20) ? 400 : 12));
     std::string d = "dump.tpr:\nheader:\n   bIr    = present\ntopology:\n   name=\"sys\"\n";
     const int nblock = pick(6);
     d += "   #molblock                      = " + std::to_string(nblock) + "\n";
@@ -149,13 +146,15 @@ struct generator {
            "\"\n      atoms:\n";
       d += "         atom (" + std::to_string(natm[static_cast<std::size_t>(t)]) + "):\n";
       for (int i = 0; i < natm[static_cast<std::size_t>(t)]; ++i) {
-        std::string pad = chance(3) ? std::string(static_cast<std::size_t>(150 + pick(60)), ' ') : "";
+        std::string pad =
+            chance(3) ? std::string(static_cast<std::size_t>(150 + pick(60)), ' ') : "";
         d += "            atom[" + std::to_string(i) + "]={type=  0, typeB=  0, ptype=    Atom," +
              pad + " m= 1.60000e+01, q=" + charge() + ", mB= 1.6e+01, qB= 0, resind=0}\n";
       }
       d += "         atom (" + std::to_string(natm[static_cast<std::size_t>(t)]) + "):\n";
       d += "            atom[0]={name=\"OW\"}\n         type (1):\n";
-      if (chance(10)) d += std::string(static_cast<std::size_t>(190 + pick(15)), ' ') + "moltype (\n";
+      if (chance(10))
+        d += std::string(static_cast<std::size_t>(190 + pick(15)), ' ') + "moltype (\n";
     }
     if (chance(20)) {
       std::string crlf;
@@ -191,7 +190,8 @@ TEST(Twin, ShortcutsRefuse) {
       // runs into the next section and must give up.
       {"count that lies, into the next section",
        two + "moltype (0)\natom (3):\n q=1.0\n q=2.0\nmoltype (1) q=3.0\natom (1):\n q=4.0\n"},
-      {"count that lies, past the end", two + "moltype (0)\natom (2):\n q=1.0\nmoltype (1)\natom (9):\n q=2\n"},
+      {"count that lies, past the end",
+       two + "moltype (0)\natom (2):\n q=1.0\nmoltype (1)\natom (9):\n q=2\n"},
       {"count that lies, into a line that is no atom line",
        two + "moltype (0)\natom (3):\n q=1.0\n q=2.0\nname=x\nmoltype (1)\natom (1):\n q=4.0\n"},
       // An empty count: the survey's target keeps the previous type's count, the load pass's
@@ -210,12 +210,14 @@ TEST(Twin, ShortcutsRefuse) {
       // Both passes reach type 1's section, from different places: the survey from type 0's
       // count line, the load pass from after type 0's atom lines.
       {"a type met again from elsewhere",
-       two + "moltype (0)\natom (2):\n q=1.0 moltype (\n q=2.0\nx\nmoltype (1)\natom (1):\n q=3.0\n"},
+       two +
+           "moltype (0)\natom (2):\n q=1.0 moltype (\n q=2.0\nx\nmoltype (1)\natom (1):\n q=3.0\n"},
       {"a type whose count line is the next type's first line",
        two + "moltype (0)\n moltype (1) atom (1):\n q=1.5\n atom (2)\n q=2.5\n q=3.5\n"},
       {"a count line that is also an atom line",
        two + "moltype (0) atom (1) q=7\nmoltype (1) atom (1) q=8\n q=9\n"},
-      {"a failing charge the survey skips", two + "moltype (0)\natom (1):\n q=x\nmoltype (1)\natom (1):\n q=1\n"},
+      {"a failing charge the survey skips",
+       two + "moltype (0)\natom (1):\n q=x\nmoltype (1)\natom (1):\n q=1\n"},
       {"types without atoms", two + "moltype (0)\natom (0):\nmoltype (1)\natom (-2):\nq=1\n"},
   };
   for (const auto& sc : cases) {
@@ -245,11 +247,13 @@ TEST(Twin, Writer) {
   std::mt19937 rng(7);
   auto random_charges = [&](std::size_t n) {
     std::vector<double> q(n);
-    for (double& x : q) x = static_cast<double>(static_cast<std::int64_t>(rng() % 4000000) - 2000000) / 1048576.0;
+    for (double& x : q)
+      x = static_cast<double>(static_cast<std::int64_t>(rng() % 4000000) - 2000000) / 1048576.0;
     return q;
   };
   const std::vector<double> water = {-0.8476, 0.4238, 0.4238};
-  const std::vector<double> odd = {0.0078125, 0.0234375, -1e-9, -0.0, 99999.9999996, -9999.999999, 123456.0, 1e300};
+  const std::vector<double> odd = {0.0078125,     0.0234375,    -1e-9,    -0.0,
+                                   99999.9999996, -9999.999999, 123456.0, 1e300};
   struct {
     const char* name;
     std::vector<mol_run> runs;
@@ -257,9 +261,11 @@ TEST(Twin, Writer) {
   } cases[] = {
       {"a million rows: both counters carry through every digit", {{0, 400000}}, types_of({water})},
       {"molecule index past 8 columns", {{1, 99999990}, {0, 15}}, types_of({{0.5}, {}})},
-      {"runs without atoms between", {{1, 3}, {0, 2}, {1, 4}, {0, 2}, {1, 989}, {0, 3}, {1, 1}, {0, 1}},
+      {"runs without atoms between",
+       {{1, 3}, {0, 2}, {1, 4}, {0, 2}, {1, 989}, {0, 3}, {1, 1}, {0, 1}},
        types_of({water, {}})},
-      {"a type beyond the template budget", {{0, 2}, {1, 1}, {0, 1}},
+      {"a type beyond the template budget",
+       {{0, 2}, {1, 1}, {0, 1}},
        types_of({random_charges(300001), odd})},
       {"many distinct charges", {{0, 3}, {1, 2}}, types_of({random_charges(20000), odd})},
       {"empty system", {}, types_of({})},
@@ -273,7 +279,8 @@ TEST(Twin, Writer) {
     std::string fast = test::read_file(path);
     std::string plain = twin::plain_table(ml, wc.tt);
     EXPECT_EQ(fast.size(), plain.size());
-    EXPECT_TRUE(fast == plain) << twin::difference({0, "", "", fast, true}, {0, "", "", plain, true});
+    EXPECT_TRUE(fast == plain) << twin::difference({0, "", "", fast, true},
+                                                   {0, "", "", plain, true});
   }
 }
 
