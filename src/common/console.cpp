@@ -9,6 +9,11 @@ namespace {
 
 constexpr std::size_t line_width = 80;
 
+// Reads on past `ch`, the line's first character, to the end of the line or of the input.
+void finish_line(std::FILE* in, int ch) {
+  while (ch != '\n' && ch != EOF) ch = std::fgetc(in);
+}
+
 }  // namespace
 
 void say(console& con, std::string_view text) {
@@ -37,14 +42,13 @@ void pause(console& con) {
   // Input that cannot be read (a stream the process was started without, as Windows may
   // report it) has no line to give either: that is its end.
   if (ch == EOF) fail(c_eof, unit_stdin, stdin_name());
-  while (ch != '\n' && ch != EOF) ch = std::fgetc(con.in);
+  finish_line(con.in, ch);
 }
 
 void pause_after_error(console& con) {
   say(con, "Press ENTER to exit");
   std::fflush(con.out);
-  int ch = std::fgetc(con.in);
-  while (ch != '\n' && ch != EOF) ch = std::fgetc(con.in);
+  finish_line(con.in, std::fgetc(con.in));
 }
 
 }  // namespace chg

@@ -51,7 +51,6 @@ bool ends_number(int ch) {
   return ends_name(ch) || ch == ')';
 }
 
-// The count r of an r* prefix; 0 is no count.
 // The count r of an r* prefix: an integer like any other, so beyond 32 bits it is a
 // conversion error; 0 copies is no count at all, a syntax error.
 std::int64_t repeat_count(std::string_view digits, int unit, std::string_view file) {
