@@ -26,7 +26,7 @@ int run(chg::console& con) {
   chg::dump_cursor dump = chg::open_dump("dump.txt");
   chg::molecule_list ml = chg::read_molecule_list(dump, con);
   chg::type_table tt = chg::read_type_charges(dump, con, ml);
-  chg::close_dump(dump);
+  dump.close();
   chg::write_charge_table(con, ml, tt);
   chg::say(con, "Press ENTER to exit");
   chg::pause(con);

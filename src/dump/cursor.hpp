@@ -1,14 +1,9 @@
-// The dump cursor: reads dump.txt strictly forward, a line at a time, from a position that can
-// go back to the start of the file (rewind), over the line just read (step back), or to a
-// place marked earlier. The file is read through one block buffer and positions are byte
-// offsets, so going back costs nothing while the bytes are still held. The cursor alone reads
-// and writes its buffer and its position: the label search, the field reader and the stages
-// use only the operations below.
-//
-// A dump that starts with a UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian, as
-// Windows PowerShell 5.1 writes `>` redirections) is read as the text it holds: each code unit
-// below 128 is that byte, any other one byte '?', and a lone last byte is dropped. Positions
-// are then offsets in that text.
+// The dump cursor: reads the dump's text strictly forward, a line at a time, from a position
+// that can go back to the start of the file (rewind), over the line just read (step back), or
+// to a place marked earlier. The text is read through one block buffer and positions are
+// offsets in the text, so going back costs nothing while the bytes are still held. The cursor
+// alone owns its source, its buffer and its position: the label search, the field reader and
+// the stages use only the members below.
 #pragma once
 
 #include <array>
@@ -18,11 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "dump/text_source.hpp"
+
 namespace chg {
 
 // The first 200 characters of a line, blank-padded: all that the label search and the slice
 // reads ever look at.
 using c200 = std::array<char, 200>;
+constexpr std::int64_t window_width = static_cast<std::int64_t>(std::tuple_size_v<c200>);
 
 // Bytes asked of each read: 256 KiB keeps system calls rare, and a jump past the held bytes
 // reads little that is not needed.
@@ -37,85 +35,87 @@ struct mark {
 
 class dump_cursor {
  public:
-  std::string path;  // full path, for diagnostics
+  // Reads `src` through a buffer filled at most `block` bytes at a time (small blocks are
+  // there for tests of the buffer's edges).
+  explicit dump_cursor(text_source src, std::size_t block = dump_block);
+
+  dump_cursor(dump_cursor&&) noexcept = default;
+  dump_cursor& operator=(dump_cursor&&) noexcept = default;
+  dump_cursor(const dump_cursor&) = delete;
+  dump_cursor& operator=(const dump_cursor&) = delete;
+  ~dump_cursor() = default;  // the source closes its file
+
+  // Closes the file and lets the buffer go; the cursor then reads nothing more.
+  void close();
+
+  // Full path of the dump, for diagnostics.
+  const std::string& path() const { return src_.path(); }
+
+  // Reads the line at the position into `w` and moves to the next line; false at the end of
+  // the file, where there is no line.
+  bool next_line(c200& w);
+
+  // As next_line, but the end of the file is a fatal end-of-file error.
+  void read_line(c200& w);
+
+  void step_back() { at_.pos = at_.last; }
+  void rewind() { at_ = {0, 0}; }
+  mark here() const { return at_; }
+  void go_to(mark m) { at_ = m; }
+
+  // The held bytes from offset p on, reading from the source when p is not held; empty when p
+  // is the end of the file. Bytes before `keep` (keep <= p) may be dropped on the way.
+  std::string_view bytes_from(std::int64_t p, std::int64_t keep);
+
+  // Reads one block more after the held bytes, dropping those before `keep`; false at the end
+  // of the file, with nothing read. The held bytes then end further on.
+  bool read_more(std::int64_t keep);
+
+  // The offset just past the held bytes.
+  std::int64_t held_end() const { return off_ + static_cast<std::int64_t>(len_); }
+
+  // The byte at offset p, which must be held.
+  char held_byte(std::int64_t p) const { return buf_[static_cast<std::size_t>(p - off_)]; }
+
+  // The offset just past the next line feed at or after p, or the end of the file.
+  std::int64_t skip_line(std::int64_t p);
+
+  // A field read goes through the bytes of the line at the position and, where it needs them,
+  // of the lines after it. scan_peek gives the byte `ahead` bytes on (-1 past the end of the
+  // file); scan_take moves on by n bytes that scan_peek showed, `line_end` when they end a
+  // line. end_scan leaves the position at the start of the line after the one the scan
+  // stands in.
+  void begin_scan() { scan_ = scan_line_ = at_.pos; }
+  int scan_peek(int ahead = 0);
+  void scan_take(int n, bool line_end) {
+    scan_ += n;
+    if (line_end) scan_line_ = scan_;
+  }
+  void end_scan() { at_ = {skip_line(scan_), scan_line_}; }
 
  private:
-  int fd = -1;            // -1: the bytes come from src
-  std::string src;        // the dump, for a cursor over memory
-  std::vector<char> buf;  // bytes [off, off + len) of the file
-  std::size_t block = dump_block;
-  std::int64_t off = 0;
-  std::size_t len = 0;
-  bool drained = false;        // nothing follows off + len in the file
-  mark at;                     // the position and the line read last
-  std::int64_t scan = 0;       // a field read's next byte
-  std::int64_t scan_line = 0;  // the start of that byte's line
-  std::int64_t work = 0;       // bytes examined, for the tests of linear time
-  std::int64_t fills = 0;      // reads that brought bytes, for the tests of small blocks
-  std::int64_t src_at = 0;     // a cursor over memory: the next byte of src to read
-  enum class text { bytes, utf16le, utf16be };
-  text form = text::bytes;  // how the file's bytes give the text
-  std::vector<char> units;  // UTF-16: the code units as read, before they are decoded
+  // Makes the buffer hold byte p, keeping the bytes from `keep` on; false when p is past the
+  // end of the file.
+  bool hold(std::int64_t p, std::int64_t keep);
+  // Empties the buffer, to be filled from offset p on.
+  void move_to(std::int64_t p);
 
-  friend dump_cursor open_dump(const char*, std::size_t);
-  friend dump_cursor memory_dump(std::string, std::string, std::size_t);
-  friend void close_dump(dump_cursor&);
-  friend bool next_line(dump_cursor&, c200&);
-  friend bool find_line(dump_cursor&, std::string_view);
-  friend void step_back(dump_cursor&);
-  friend void rewind(dump_cursor&);
-  friend mark here(const dump_cursor&);
-  friend void go_to(dump_cursor&, mark);
-  friend void begin_scan(dump_cursor&);
-  friend int scan_peek(dump_cursor&, int);
-  friend void scan_take(dump_cursor&, int, bool);
-  friend void end_scan(dump_cursor&);
-  friend std::int64_t examined(const dump_cursor&);
-  friend std::int64_t fills(const dump_cursor&);
-  friend struct cursor_buffer;  // the buffer's own steps, in cursor.cpp
+  text_source src_;
+  std::size_t block_;
+  std::vector<char> buf_;  // bytes [off_, off_ + len_) of the text
+  std::int64_t off_ = 0;
+  std::size_t len_ = 0;
+  bool drained_ = false;        // nothing follows off_ + len_ in the text
+  mark at_;                     // the position and the line read last
+  std::int64_t scan_ = 0;       // a field read's next byte
+  std::int64_t scan_line_ = 0;  // the start of that byte's line
 };
 
-// Opens `name` in the working directory for reading; fails with file not found, permission
-// denied or open failure. Each read asks for at most `block` bytes (small blocks are there for
-// tests of the buffer's edges).
-dump_cursor open_dump(const char* name, std::size_t block = dump_block);
+// Opens `name` in the working directory; diagnostics name it by its full path, or by `path`
+// when one is given.
+dump_cursor open_dump(const char* name, std::size_t block = dump_block, std::string path = {});
 
 // A cursor over `bytes`, named `path` in diagnostics, read through the same buffer as a file.
 dump_cursor memory_dump(std::string bytes, std::string path, std::size_t block = dump_block);
-
-void close_dump(dump_cursor& c);
-
-// Reads the line at the position into `w` and moves to the next line; false at the end of the
-// file, where there is no line.
-bool next_line(dump_cursor& c, c200& w);
-
-// As next_line, but the end of the file is a fatal end-of-file error.
-void read_line(dump_cursor& c, c200& w);
-
-// Moves to the start of the first line, at or after the position, whose first 200 columns
-// hold `label`; false, with the position at the end of the file, when no line holds it.
-bool find_line(dump_cursor& c, std::string_view label);
-
-void step_back(dump_cursor& c);
-void rewind(dump_cursor& c);
-
-mark here(const dump_cursor& c);
-void go_to(dump_cursor& c, mark m);
-
-// A field read goes through the bytes of the line at the position and, where it needs them,
-// of the lines after it. scan_peek gives the byte `ahead` bytes on (-1 past the end of the
-// file); scan_take moves on by n bytes that scan_peek showed, `line_end` when they end a line.
-// end_scan leaves the position at the start of the line after the one the scan stands in.
-void begin_scan(dump_cursor& c);
-int scan_peek(dump_cursor& c, int ahead = 0);
-void scan_take(dump_cursor& c, int n, bool line_end);
-void end_scan(dump_cursor& c);
-
-// Bytes the cursor has looked at so far, counting each look: what a linear-time test bounds.
-std::int64_t examined(const dump_cursor& c);
-
-// Reads that brought bytes into the buffer so far, at most one block each: what shows that a
-// small block really splits the input.
-std::int64_t fills(const dump_cursor& c);
 
 }  // namespace chg

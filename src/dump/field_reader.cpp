@@ -20,9 +20,9 @@ struct line_stream {
 };
 
 int peek(line_stream& s) {
-  int b = scan_peek(s.c);
+  int b = s.c.scan_peek();
   s.width = 1;
-  if (b == '\r' && scan_peek(s.c, 1) == '\n') {
+  if (b == '\r' && s.c.scan_peek(1) == '\n') {
     s.width = 2;
     return '\n';
   }
@@ -31,7 +31,7 @@ int peek(line_stream& s) {
 
 // Moves past the character peek() saw last.
 void advance(line_stream& s, int peeked) {
-  scan_take(s.c, s.width, peeked == '\n');
+  s.c.scan_take(s.width, peeked == '\n');
 }
 
 // Skips blanks, tabs, stray carriage returns and line ends; returns the next character.
@@ -69,13 +69,13 @@ void read_quoted(line_stream& s, int mark, std::string& tok, std::size_t keep) {
   advance(s, mark);
   for (;;) {
     int ch = peek(s);
-    if (ch < 0) fail(c_eof, unit_dump, s.c.path);
+    if (ch < 0) fail(c_eof, unit_dump, s.c.path());
     advance(s, ch);
     if (ch == '\n') continue;
     if (ch == mark) {
       int next = peek(s);
       if (next != mark) {
-        if (!ends_name(next)) fail(c_syntax, unit_dump, s.c.path);
+        if (!ends_name(next)) fail(c_syntax, unit_dump, s.c.path());
         return;
       }
       advance(s, next);
@@ -127,14 +127,14 @@ std::string_view text(const c200& w) {
 }  // namespace
 
 void read_fields(dump_cursor& c, std::span<const target> targets) {
-  begin_scan(c);
+  c.begin_scan();
   line_stream s{c};
   std::string tok;
   bool after_value = false;  // a comma now is the separator after a value, not an empty value
   std::size_t k = 0;
   while (k < targets.size()) {
     int ch = skip_space(s);
-    if (ch < 0) fail(c_eof, unit_dump, c.path);
+    if (ch < 0) fail(c_eof, unit_dump, c.path());
     if (ch == ',') {
       advance(s, ch);
       if (!after_value) ++k;
@@ -156,7 +156,7 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
     std::int64_t r = 1;
     bool repeated = !tok.empty() && ch == '*';
     if (repeated) {
-      r = repeat_count(tok, unit_dump, c.path);
+      r = repeat_count(tok, unit_dump, c.path());
       advance(s, ch);
       ch = peek(s);
       tok.clear();
@@ -180,19 +180,19 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
       }
     }
     bool empty = !quoted && tok.empty();
-    if (empty && !repeated) fail(c_syntax, unit_dump, c.path);
+    if (empty && !repeated) fail(c_syntax, unit_dump, c.path());
     for (std::int64_t i = 0; i < r && k < targets.size(); ++i, ++k) {
       if (empty) continue;
       if (targets[k].name != nullptr) store_name(*targets[k].name, tok);
       if (targets[k].value != nullptr) {
         // A repeated value is converted for each target's own kind.
         conv cr = to_int(tok, *targets[k].value);
-        if (cr != conv::ok) raise(cr, unit_dump, c.path);
+        if (cr != conv::ok) raise(cr, unit_dump, c.path());
       }
     }
     after_value = true;
   }
-  end_scan(c);
+  c.end_scan();
 }
 
 void slice_int(std::string_view slice, std::int32_t& v) {

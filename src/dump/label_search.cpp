@@ -1,65 +1,78 @@
 #include "dump/label_search.hpp"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 namespace chg {
 
 namespace {
 
-// Printable bytes from the rarest to the most common in dumps of proteins in water (counted
-// over their block lists and molecule-type sections). The label is found by memchr for its
-// rarest byte: for "moltype (" that is 'l', met about 8 times less often than '(', which every
-// interaction line holds.
-constexpr std::string_view rarity =
-    "!$%&;<>?@\\^`|~jXKw*Qz#WkF/"
-    "M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
-
-// Rank of each byte in that order; bytes not in it rank last.
-constexpr std::array<std::uint8_t, 256> rank = [] {
-  std::array<std::uint8_t, 256> r{};
-  r.fill(255);
-  for (std::size_t i = 0; i < rarity.size(); ++i) {
-    r[static_cast<unsigned char>(rarity[i])] = static_cast<std::uint8_t>(i);
-  }
-  return r;
-}();
-
-std::size_t pivot(std::string_view label) {
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < label.size(); ++i) {
-    if (rank[static_cast<unsigned char>(label[i])] <
-        rank[static_cast<unsigned char>(label[best])]) {
-      best = i;
-    }
-  }
-  return best;
+// The start of the line that holds a label of `size` bytes found at `hit`, when that line's
+// window holds the whole label; -1 when the line starts too far back for that. `known` is a
+// line start at or before `hit`. The look-back stops at the earliest start whose window can
+// still hold the label, so a hit costs at most 200 bytes of looking back.
+std::int64_t line_holding(const dump_cursor& c, std::int64_t known, std::int64_t hit,
+                          std::int64_t size) {
+  const std::int64_t earliest = hit + size - window_width;
+  const std::int64_t stop = std::max(known, earliest);
+  std::int64_t p = hit;
+  while (p > stop && c.held_byte(p - 1) != '\n') --p;
+  if (p > stop || p == known) return p;  // after a line feed, or at the known line start
+  // At the earliest possible start: a line starts there only after a line feed.
+  return c.held_byte(p - 1) == '\n' ? p : -1;
 }
 
 }  // namespace
 
-std::size_t find_label(std::string_view text, std::string_view label) {
-  const std::size_t n = label.size();
-  if (text.size() < n) return std::string_view::npos;
-  const std::size_t piv = pivot(label);
-  const char* p = text.data() + piv;
-  const char* last = text.data() + text.size() - (n - piv);  // the last place the pivot can be
-  while (p <= last) {
-    p = static_cast<const char*>(
-        std::memchr(p, label[piv], static_cast<std::size_t>(last - p + 1)));
-    if (p == nullptr) break;
-    if (std::memcmp(p - piv, label.data(), n) == 0) {
-      return static_cast<std::size_t>(p - piv - text.data());
+// memchr-based finds over the held bytes rather than a window per line: a hit is then checked
+// by line_holding, and a line whose window cannot hold the label is skipped at once, so each
+// byte is looked at a few times at most.
+bool find_line(dump_cursor& c, std::string_view label) {
+  const auto size = static_cast<std::int64_t>(label.size());
+  std::int64_t from = c.here().pos;  // where the search goes on
+  std::int64_t line = from;          // a line start at or before `from`
+  bool rest_of_line = false;         // `from` lies in a line that cannot hold the label
+  std::string_view held = c.bytes_from(from, from);  // the held bytes from `from` on
+  while (!held.empty()) {
+    if (rest_of_line) {
+      const std::size_t lf = held.find('\n');
+      if (lf == std::string_view::npos) {
+        from = c.held_end();
+      } else {
+        from += static_cast<std::int64_t>(lf) + 1;
+        line = from;
+        rest_of_line = false;
+        held.remove_prefix(lf + 1);
+      }
     }
-    ++p;
+    if (!rest_of_line) {
+      const std::size_t k = held.find(label);
+      if (k != std::string_view::npos) {
+        const std::int64_t hit = from + static_cast<std::int64_t>(k);
+        const std::int64_t start = line_holding(c, line, hit, size);
+        if (start >= 0) {
+          c.go_to({start, start});
+          return true;
+        }
+        from = hit;
+        rest_of_line = true;
+        held.remove_prefix(k);
+        continue;
+      }
+      // A label that runs over the end of the held bytes starts in their last size - 1.
+      from = std::max(from, c.held_end() - (size - 1));
+    }
+    // Keep what such a label needs: its first bytes and the 200 columns before them.
+    if (!c.read_more(std::min(from, std::max(line, from - window_width - size)))) break;
+    held = c.bytes_from(from, from);
   }
-  return std::string_view::npos;
+  // No line holds it: the position is the end of the file.
+  c.go_to({c.held_end(), c.held_end()});
+  return false;
 }
 
 bool holds(const c200& w, std::string_view label) {
-  return find_label({w.data(), w.size()}, label) != std::string_view::npos;
+  return std::string_view(w.data(), w.size()).find(label) != std::string_view::npos;
 }
 
 void loclabel(dump_cursor& c, console& con, std::string_view label) {

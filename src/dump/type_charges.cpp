@@ -11,6 +11,7 @@
 #include "common/int_field.hpp"
 #include "dump/field_reader.hpp"
 #include "dump/label_search.hpp"
+#include "dump/labels.hpp"
 
 namespace chg {
 
@@ -21,22 +22,22 @@ std::int32_t count_types(const dump_cursor& c, const molecule_list& ml) {
   for (const mol_run& r : ml.moltypearr) {
     if (r.type < 0) {
       fail(c_neg_type, "negative molecule type " + std::to_string(r.type) + " in block list",
-           unit_dump, c.path);
+           unit_dump, c.path());
     }
     top = std::max<std::int64_t>(top, r.type);
   }
   // Types count from 0: the largest type, 2147483647, would need one more than 32 bits hold.
   if (top + 1 > int32_max) {
     fail(c_type_range, "molecule type " + std::to_string(top) + " in block list is too large",
-         unit_dump, c.path);
+         unit_dump, c.path());
   }
   return static_cast<std::int32_t>(top + 1);
 }
 
 // Moves to the next type's atom-count line: the type's first line, then the count line after it.
 void find_count_line(dump_cursor& c, console& con) {
-  loclabel(c, con, "moltype (");
-  loclabel(c, con, "atom (");
+  loclabel(c, con, label::type_start);
+  loclabel(c, con, label::atom_count);
 }
 
 // What the survey saw of one type. The survey passes over the type's atom lines anyway, so it
@@ -46,7 +47,7 @@ struct survey_record {
   mark end;                // after the type's atom lines
   std::int32_t count = 0;  // the count line's count, read into a fresh target as the load does
   std::vector<double> q;   // the charges of all `count` atom lines
-  bool whole = false;      // q holds them all, and no atom line holds "moltype ("
+  bool whole = false;      // q holds them all, and no atom line holds label::type_start
 };
 
 // Reads the `count` lines after the count line as charges. The survey's next search, for the
@@ -56,12 +57,12 @@ struct survey_record {
 // most, so a dump of lying counts costs linear time. Whatever fails here is left for the load
 // pass to meet in its own place.
 void read_ahead(dump_cursor& c, c200& w, survey_record& r) {
-  const mark after_count = here(c);
+  const mark after_count = c.here();
   try {
     for (std::int32_t i = 0; i < r.count; ++i) {
-      if (!next_line(c, w) || holds(w, "moltype (")) {
+      if (!c.next_line(w) || holds(w, label::type_start)) {
         r.q = {};
-        go_to(c, after_count);
+        c.go_to(after_count);
         return;
       }
       double q = 0;
@@ -70,18 +71,18 @@ void read_ahead(dump_cursor& c, c200& w, survey_record& r) {
     }
   } catch (const fatal_error&) {
     r.q = {};
-    go_to(c, after_count);
+    c.go_to(after_count);
     return;
   }
   r.whole = true;
-  r.end = here(c);
+  r.end = c.here();
 }
 
 // The one check that lets the load pass take the survey's record: it stands where the survey
 // stood when it began to look for the type. From the same place in the same file the same
 // searches find the same lines, and the same reads give the same values.
 bool reusable(const dump_cursor& c, const survey_record& r) {
-  return r.whole && here(c).pos == r.start.pos;
+  return r.whole && c.here().pos == r.start.pos;
 }
 
 std::string type_line(std::int32_t t, std::int32_t count) {
@@ -95,14 +96,14 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
   tt.ntype = count_types(c, ml);
   c200 w;
 
-  rewind(c);
+  c.rewind();
   std::int32_t n = 0;
   std::vector<survey_record> survey;
   for (std::int32_t t = 0; t < tt.ntype; ++t) {
     survey_record& r = survey.emplace_back();
-    r.start = here(c);
+    r.start = c.here();
     find_count_line(c, con);
-    read_line(c, w);
+    c.read_line(w);
     bracketed_count(w, n);
     tt.capacity = std::max(tt.capacity, n);
     bracketed_count(w, r.count);
@@ -113,7 +114,7 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
 
   // Sized only now that the survey has met every one of the types in the file.
   tt.chgmol.resize(static_cast<std::size_t>(tt.ntype));
-  rewind(c);
+  c.rewind();
   for (std::int32_t t = 0; t < tt.ntype; ++t) {
     std::int32_t count = 0;
     std::vector<double>& col = tt.chgmol[static_cast<std::size_t>(t)];
@@ -121,18 +122,18 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
     if (reusable(c, r)) {
       count = r.count;
       col = std::move(r.q);
-      go_to(c, r.end);
+      c.go_to(r.end);
       put_line(con, type_line(t, count));
       continue;
     }
     find_count_line(c, con);
-    read_line(c, w);
+    c.read_line(w);
     bracketed_count(w, count);
     put_line(con, type_line(t, count));
     // Filled as the lines are read, never sized from the count: a count that lies runs into
     // the end of the file, not out of memory.
     for (std::int32_t i = 0; i < count; ++i) {
-      read_line(c, w);
+      c.read_line(w);
       double q = 0;
       charge_after_q(w, q);
       col.push_back(q);
@@ -144,7 +145,7 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
     // A negative atom count read no atom line: the type has as many atoms as charges.
     const std::size_t natm = tt.chgmol[static_cast<std::size_t>(r.type)].size();
     atoms += std::int64_t{r.count} * static_cast<std::int64_t>(natm);
-    if (atoms > int32_max) fail(c_atom_total, "atom total exceeds 2147483647", unit_dump, c.path);
+    if (atoms > int32_max) fail(c_atom_total, "atom total exceeds 2147483647", unit_dump, c.path());
   }
   return tt;
 }

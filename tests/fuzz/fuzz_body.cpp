@@ -38,7 +38,7 @@ bool known(int cond) {
 
 }  // namespace
 
-int run_one(const std::uint8_t* data, std::size_t size) {
+std::string check_one(const std::uint8_t* data, std::size_t size) {
   const unsigned pick = size > 0 ? data[size - 1] : 0;
   const std::string input(1 + pick / 7 % 6, '\n');
   twin::setup s;
@@ -49,9 +49,14 @@ int run_one(const std::uint8_t* data, std::size_t size) {
   s.max_rows = max_written;
   twin::result fast = twin::fast_run(s);
   std::string diff = twin::difference(fast, twin::plain_run(s));
-  if (!diff.empty() || !known(fast.cond)) {
-    std::fprintf(stderr, "finding (block %zu): %s\n", s.block,
-                 diff.empty() ? fast.text.c_str() : diff.c_str());
+  if (diff.empty() && known(fast.cond)) return "";
+  return "finding (block " + std::to_string(s.block) + "): " + (diff.empty() ? fast.text : diff);
+}
+
+int run_one(const std::uint8_t* data, std::size_t size) {
+  const std::string finding = check_one(data, size);
+  if (!finding.empty()) {
+    std::fprintf(stderr, "%s\n", finding.c_str());
     std::abort();
   }
   return 0;

@@ -7,10 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace chg::fuzz {
 
-// Returns 0; aborts on a finding, after saying what differs.
+// What is wrong with one run: "" when nothing is, else the finding.
+std::string check_one(const std::uint8_t* data, std::size_t size);
+
+// Returns 0; aborts on a finding, after saying what it is (the fuzzer's way).
 int run_one(const std::uint8_t* data, std::size_t size);
 
 }  // namespace chg::fuzz

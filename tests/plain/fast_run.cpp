@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "common/fatal.hpp"
@@ -52,32 +53,38 @@ std::string parting(const char* what, const std::string& a, const std::string& b
 
 }  // namespace
 
+// The dump as a file, opened and then removed at once: the cursor holds it open until it
+// closes, and its diagnostics name it as the plain run does.
+dump_cursor file_cursor(const setup& s) {
+  const std::string path = scratch("dump.txt");
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(s.dump.data(), 1, s.dump.size(), f);
+    std::fclose(f);
+  }
+  struct removed {
+    const std::string& path;
+    ~removed() { std::remove(path.c_str()); }
+  } gone{path};
+  return open_dump(path.c_str(), s.block, "/w/dump.txt");
+}
+
+using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
 result fast_run(const setup& s) {
   result out;
-  std::FILE* in = std::tmpfile();
-  std::FILE* said = std::tmpfile();
-  if (in == nullptr || said == nullptr) std::abort();
-  std::fwrite(s.input.data(), 1, s.input.size(), in);
-  std::rewind(in);
-  console con{in, said};
+  file_ptr in(std::tmpfile(), std::fclose);
+  file_ptr said(std::tmpfile(), std::fclose);
+  if (!in || !said) std::abort();
+  std::fwrite(s.input.data(), 1, s.input.size(), in.get());
+  std::rewind(in.get());
+  console con{in.get(), said.get()};
   const std::string table = scratch("charge.txt");
   try {
-    dump_cursor c;
-    if (s.from_file) {
-      const std::string path = scratch("dump.txt");
-      if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(s.dump.data(), 1, s.dump.size(), f);
-        std::fclose(f);
-      }
-      c = open_dump(path.c_str(), s.block);
-      c.path = "/w/dump.txt";
-      std::remove(path.c_str());
-    } else {
-      c = memory_dump(std::string(s.dump), "/w/dump.txt", s.block);
-    }
+    dump_cursor c =
+        s.from_file ? file_cursor(s) : memory_dump(std::string(s.dump), "/w/dump.txt", s.block);
     molecule_list ml = read_molecule_list(c, con);
     type_table tt = read_type_charges(c, con, ml);
-    close_dump(c);
+    c.close();
     std::int64_t atoms = 0;
     for (const mol_run& r : ml.moltypearr) {
       atoms += std::int64_t{r.count} *
@@ -93,9 +100,7 @@ result fast_run(const setup& s) {
     out.cond = e.cond;
     out.text = e.text;
   }
-  out.console = drain(said);
-  std::fclose(in);
-  std::fclose(said);
+  out.console = drain(said.get());
   return out;
 }
 

@@ -55,14 +55,14 @@ TEST(Cursor, LinesAtEveryBlockSize) {
       dump_cursor c = open_dump(test::temp_file(lc.bytes).c_str(), block);
       c200 w;
       std::vector<std::string> got;
-      while (next_line(c, w)) got.push_back(test::unpadded(w));
+      while (c.next_line(w)) got.push_back(test::unpadded(w));
       EXPECT_EQ(got, lc.lines);
     }
     SCOPED_TRACE(std::string(lc.name) + ", in memory");
     dump_cursor c = memory_dump(lc.bytes, "mem");
     c200 w;
     std::vector<std::string> got;
-    while (next_line(c, w)) got.push_back(test::unpadded(w));
+    while (c.next_line(w)) got.push_back(test::unpadded(w));
     EXPECT_EQ(got, lc.lines);
   }
 }
@@ -70,7 +70,7 @@ TEST(Cursor, LinesAtEveryBlockSize) {
 std::vector<std::string> lines_of(dump_cursor& c) {
   c200 w;
   std::vector<std::string> got;
-  while (next_line(c, w)) got.push_back(test::unpadded(w));
+  while (c.next_line(w)) got.push_back(test::unpadded(w));
   return got;
 }
 
@@ -105,6 +105,12 @@ TEST(Cursor, Utf16Units) {
                    12),
        {"a??b"}},
       {"big-endian", std::string("\xFE\xFF\0a\0\xE9\x01\x00\0b", 10), {"a??b"}},
+      {"unit 127 is that byte, unit 128 is '?'",
+       std::string("\xFF\xFE"
+                   "\x7F\0\x80\0",
+                   6),
+       {"\x7F?"}},
+      {"the same, big-endian", std::string("\xFE\xFF\0\x7F\0\x80", 6), {"\x7F?"}},
       {"a surrogate pair is two",
        std::string("\xFF\xFE"
                    "\x3D\xD8\x00\xDE"
@@ -143,20 +149,20 @@ TEST(Cursor, Utf16Units) {
 }
 
 // Each read brings at most one block, so that a small block splits even a short input: the
-// tables above then meet a read's end on every byte.
+// tables above then meet a read's end on every byte. The first read looks for a byte-order
+// mark (2 bytes); every byte of the text is then read once, a block's worth at a time.
 TEST(Cursor, ReadsAtMostOneBlock) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
   for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
     for (const std::string& bytes : {text, test::utf16(text, true)}) {
       SCOPED_TRACE("block " + std::to_string(block) + (bytes == text ? "" : ", UTF-16"));
-      dump_cursor f = open_dump(test::temp_file(bytes).c_str(), block);
-      EXPECT_EQ(lines_of(f).size(), 300u);
-      const auto least = static_cast<std::int64_t>((text.size() + block - 1) / block);
-      EXPECT_EQ(fills(f), least);
-      dump_cursor m = memory_dump(bytes, "mem", block);
-      EXPECT_EQ(lines_of(m).size(), 300u);
-      EXPECT_EQ(fills(m), least);
+      test::source_counts n;
+      dump_cursor c = test::counted_dump(bytes, n, block);
+      EXPECT_EQ(lines_of(c).size(), 300u);
+      const auto reads = static_cast<std::int64_t>((text.size() + block - 1) / block);
+      EXPECT_EQ(n.reads, 1 + reads);
+      EXPECT_EQ(n.bytes, 2 + static_cast<std::int64_t>(bytes.size()) - (bytes == text ? 0 : 2));
     }
   }
 }
@@ -165,7 +171,7 @@ TEST(Cursor, WindowIsBlankPadded) {
   dump_cursor c = memory_dump("ab\n", "mem");
   c200 w;
   w.fill('#');
-  ASSERT_TRUE(next_line(c, w));
+  ASSERT_TRUE(c.next_line(w));
   EXPECT_EQ(std::string(w.data(), 2), "ab");
   EXPECT_EQ(std::string(w.data() + 2, 198), std::string(198, ' '));
 }
@@ -177,17 +183,17 @@ TEST(Cursor, StepBackAndRewind) {
       SCOPED_TRACE(std::to_string(block) + (bytes == text ? "" : ", UTF-16"));
       dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
       c200 w;
-      ASSERT_TRUE(next_line(c, w));
-      ASSERT_TRUE(next_line(c, w));
-      step_back(c);
-      ASSERT_TRUE(next_line(c, w));
+      ASSERT_TRUE(c.next_line(w));
+      ASSERT_TRUE(c.next_line(w));
+      c.step_back();
+      ASSERT_TRUE(c.next_line(w));
       EXPECT_EQ(test::unpadded(w), long_tail.substr(0, 200));
-      ASSERT_TRUE(next_line(c, w));
+      ASSERT_TRUE(c.next_line(w));
       EXPECT_EQ(test::unpadded(w), "three");
-      EXPECT_FALSE(next_line(c, w));
-      EXPECT_FALSE(next_line(c, w));
-      rewind(c);
-      ASSERT_TRUE(next_line(c, w));
+      EXPECT_FALSE(c.next_line(w));
+      EXPECT_FALSE(c.next_line(w));
+      c.rewind();
+      ASSERT_TRUE(c.next_line(w));
       EXPECT_EQ(test::unpadded(w), "one");
     }
 }
@@ -195,8 +201,8 @@ TEST(Cursor, StepBackAndRewind) {
 TEST(Cursor, ReadPastTheEndIsEndOfFile) {
   dump_cursor c = memory_dump("x\n", "/d/dump.txt");
   c200 w;
-  read_line(c, w);
-  auto e = test::fatal_of([&] { read_line(c, w); });
+  c.read_line(w);
+  auto e = test::fatal_of([&] { c.read_line(w); });
   ASSERT_TRUE(e);
   EXPECT_EQ(e->cond, c_eof);
   EXPECT_EQ(e->text, "end-of-file during read, unit 10, file /d/dump.txt");

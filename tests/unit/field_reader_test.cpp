@@ -113,7 +113,7 @@ TEST(LineFields, NameNameInteger) {
       EXPECT_EQ(test::unpadded(n2), fc.n2);
       EXPECT_EQ(v, fc.v);
       c200 w;
-      ASSERT_TRUE(next_line(c, w));
+      ASSERT_TRUE(c.next_line(w));
       EXPECT_EQ(std::string(w.data(), fc.next.size()), fc.next);
     }
   }

@@ -10,7 +10,8 @@ namespace chg {
 namespace {
 
 // The fuzzer's check on every dump the tests hold and every input the fuzzer ever found at
-// fault: read from memory and from a file through small blocks, the two runs must agree.
+// fault: read from memory and from a file through small blocks, the two runs must agree. A
+// finding fails this test with what it is, and the others go on.
 TEST(FuzzReplay, CaseDumpsAndRegressions) {
   int runs = 0;
   for (const char* dir : {CHG_TESTS_DIR "/cases", CHG_TESTS_DIR "/fuzz/regressions"}) {
@@ -20,7 +21,8 @@ TEST(FuzzReplay, CaseDumpsAndRegressions) {
       if (std::string(dir).ends_with("cases") && name != "dump.txt") continue;
       SCOPED_TRACE(entry.path().string());
       std::string bytes = test::read_file(entry.path().string());
-      fuzz::run_one(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+      EXPECT_EQ(fuzz::check_one(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                "");
       ++runs;
     }
   }

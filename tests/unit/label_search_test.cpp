@@ -41,7 +41,7 @@ const search_case search_cases[] = {
 
 std::string next_text(dump_cursor& c) {
   c200 w;
-  if (!next_line(c, w)) return none;
+  if (!c.next_line(w)) return none;
   return test::unpadded(w);
 }
 
@@ -68,7 +68,7 @@ TEST(LabelSearch, StartsAtTheCurrentLine) {
   loclabel(c, fc.con, "atom (");
   EXPECT_EQ(next_text(c), "atom (2)");
   // Found at once again when the position is on the line itself.
-  step_back(c);
+  c.step_back();
   loclabel(c, fc.con, "atom (");
   EXPECT_EQ(next_text(c), "atom (2)");
 }
@@ -84,8 +84,8 @@ TEST(LabelSearch, NotFoundPausesAndStaysAtTheEnd) {
   EXPECT_EQ(fc.output(), " Error in finding #molecules\n Error in finding #molecules\n");
   EXPECT_EQ(fc.input_left(), 0);
   c200 w;
-  EXPECT_FALSE(next_line(c, w));
-  rewind(c);
+  EXPECT_FALSE(c.next_line(w));
+  c.rewind();
   EXPECT_EQ(next_text(c), "a");
 }
 
@@ -101,8 +101,10 @@ TEST(LabelSearch, PauseAtTheEndOfInputIsFatal) {
 TEST(LabelSearch, LinearInTheBytesOfTheFile) {
   // Lines of 5,000 bytes, each holding the label past column 200 thousands of times; and lines
   // of 250 bytes that hold it only past column 200. A hit is checked by looking back at most
-  // 200 bytes, and the rest of a line that cannot hold the label is skipped at once: each byte
-  // is looked at a few times at most, not once per hit nor once per byte of its line.
+  // 200 bytes, and the rest of a line that cannot hold the label is skipped at once. Through a
+  // small block the cursor holds a few kilobytes only, so a search that went back over a line
+  // (to its start, say, at every hit) would read those bytes again: the source counts what the
+  // search made it read.
   struct {
     const char* name;
     std::string line;
@@ -117,11 +119,12 @@ TEST(LabelSearch, LinearInTheBytesOfTheFile) {
     while (bytes.size() < 1000000) bytes += lc.line + "\n";
     bytes += "(\n";
     for (std::size_t block : {std::size_t{7}, dump_block}) {
-      dump_cursor c = memory_dump(bytes, "mem", block);
+      test::source_counts n;
+      dump_cursor c = test::counted_dump(bytes, n, block);
       test::fake_console fc;
       loclabel(c, fc.con, "(");
       EXPECT_EQ(next_text(c), "(");
-      EXPECT_LE(examined(c), 3 * static_cast<std::int64_t>(bytes.size())) << "block " << block;
+      EXPECT_LE(n.bytes, 2 + static_cast<std::int64_t>(bytes.size())) << "block " << block;
     }
   }
 }

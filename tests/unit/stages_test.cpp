@@ -222,12 +222,14 @@ TEST(TypeCharges, Failures) {
 TEST(TypeCharges, LyingCountsStayLinear) {
   // 4,000 types, each line both a type's first line and its count line, claiming a million
   // atoms, and each a valid charge. Each type's read-ahead stops at the next type's first
-  // line; reading ahead over every later line for every type would look at each line 2,000
-  // times on average.
+  // line; reading ahead over every later line for every type would read each line 2,000
+  // times on average. Through a small block the cursor holds a few kilobytes only, so going
+  // back over lines is reading them again: the source counts that.
   std::string dump = block_list({{3999, 1}});
   for (int t = 0; t < 4000; ++t) dump += "q=1 moltype (1000000) atom (\n";
   for (std::size_t block : {std::size_t{7}, dump_block}) {
-    dump_cursor c = memory_dump(dump, "mem", block);
+    test::source_counts n;
+    dump_cursor c = test::counted_dump(dump, n, block);
     test::fake_console fc;
     molecule_list ml = read_molecule_list(c, fc.con);
     // The survey passes; loading the first type runs into the end of the file.
@@ -238,7 +240,9 @@ TEST(TypeCharges, LyingCountsStayLinear) {
                                " Number of molecular type:      4000\n"
                                " Number of atoms in molecular type    0:*****\n"),
               std::string::npos);
-    EXPECT_LE(examined(c), 8 * static_cast<std::int64_t>(dump.size())) << "block " << block;
+    if (block < dump.size()) {
+      EXPECT_LE(n.bytes, 8 * static_cast<std::int64_t>(dump.size())) << "block " << block;
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/console.hpp"
 #include "common/fatal.hpp"
+#include "dump/cursor.hpp"
 
 namespace chg::test {
 
@@ -45,6 +46,18 @@ std::string unpadded(const std::array<char, N>& text) {
 // `text` written as UTF-16 with its byte-order mark, little- or big-endian: each byte one
 // code unit (so bytes from 128 on stand for those code points).
 std::string utf16(std::string_view text, bool little_endian);
+
+// What a counting source was asked for: the reads that brought bytes, the bytes they brought
+// (each time they were read), and the most any one read brought. Taken outside the cursor, so
+// that a loop the cursor adds cannot forget to count.
+struct source_counts {
+  std::int64_t reads = 0;
+  std::int64_t bytes = 0;
+  std::size_t largest = 0;
+};
+
+// A cursor over `bytes` whose source counts into `counts`.
+dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block = dump_block);
 
 // Runs f and returns the fatal error it raised, if any.
 template <class F>
