@@ -33,7 +33,7 @@ fi
 
 build=$inputs/build
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target chgextract >/dev/null
+cmake --build "$build" -j "$(nproc)" --target chgextract label_scan >/dev/null
 bin=$build/chgextract
 
 now() { echo "${EPOCHREALTIME/./}"; }   # microseconds
@@ -78,3 +78,9 @@ for level in ${LEVELS:-L1 L2 L3}; do
   rm -f "$work/floor.out"
 done
 echo "cores: $(nproc); medians of $runs runs; floor = read of the needed part + write of the table"
+# The label search's byte choice on the input of many types: memchr for a label's rarest byte
+# against std::string_view::find.
+if [ -s "$inputs/L2/dump.txt" ]; then
+  printf '\nlabel search over L2 held in memory:\n'
+  "$build/label_scan" "$inputs/L2/dump.txt"
+fi

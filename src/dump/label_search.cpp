@@ -1,11 +1,44 @@
 #include "dump/label_search.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace chg {
 
 namespace {
+
+// Printable bytes from the rarest to the most common in dumps of proteins in water (counted
+// over their block lists and molecule-type sections). A label is found by memchr for its
+// rarest byte: for "moltype (" that is 'l', met about 8 times less often than '(', which every
+// interaction line holds, and than 'm', with which std::string_view::find starts
+// (bench/label_scan.cpp measures the difference).
+constexpr std::string_view rarity =
+    "!$%&;<>?@\\^`|~jXKw*Qz#WkF/"
+    "M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
+
+// Rank of each byte in that order; bytes not in it rank last.
+constexpr std::array<std::uint8_t, 256> rank = [] {
+  std::array<std::uint8_t, 256> r{};
+  r.fill(255);
+  for (std::size_t i = 0; i < rarity.size(); ++i) {
+    r[static_cast<unsigned char>(rarity[i])] = static_cast<std::uint8_t>(i);
+  }
+  return r;
+}();
+
+// The place in the label of its rarest byte.
+std::size_t rarest(std::string_view label) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < label.size(); ++i) {
+    if (rank[static_cast<unsigned char>(label[i])] <
+        rank[static_cast<unsigned char>(label[best])]) {
+      best = i;
+    }
+  }
+  return best;
+}
 
 // The start of the line that holds a label of `size` bytes found at `hit`, when that line's
 // window holds the whole label; -1 when the line starts too far back for that. `known` is a
@@ -24,7 +57,7 @@ std::int64_t line_holding(const dump_cursor& c, std::int64_t known, std::int64_t
 
 }  // namespace
 
-// memchr-based finds over the held bytes rather than a window per line: a hit is then checked
+// Finds over the held bytes rather than a window per line: a hit is then checked
 // by line_holding, and a line whose window cannot hold the label is skipped at once, so each
 // byte is looked at a few times at most.
 bool find_line(dump_cursor& c, std::string_view label) {
@@ -46,7 +79,7 @@ bool find_line(dump_cursor& c, std::string_view label) {
       }
     }
     if (!rest_of_line) {
-      const std::size_t k = held.find(label);
+      const std::size_t k = find_label(held, label);
       if (k != std::string_view::npos) {
         const std::int64_t hit = from + static_cast<std::int64_t>(k);
         const std::int64_t start = line_holding(c, line, hit, size);
@@ -71,8 +104,26 @@ bool find_line(dump_cursor& c, std::string_view label) {
   return false;
 }
 
+std::size_t find_label(std::string_view text, std::string_view label) {
+  const std::size_t size = label.size();
+  if (text.size() < size) return std::string_view::npos;
+  const std::size_t pivot = rarest(label);
+  const char* p = text.data() + pivot;
+  const char* last = text.data() + text.size() - (size - pivot);  // the last place for the pivot
+  while (p <= last) {
+    p = static_cast<const char*>(
+        std::memchr(p, label[pivot], static_cast<std::size_t>(last - p + 1)));
+    if (p == nullptr) break;
+    if (std::memcmp(p - pivot, label.data(), size) == 0) {
+      return static_cast<std::size_t>(p - pivot - text.data());
+    }
+    ++p;
+  }
+  return std::string_view::npos;
+}
+
 bool holds(const c200& w, std::string_view label) {
-  return std::string_view(w.data(), w.size()).find(label) != std::string_view::npos;
+  return find_label({w.data(), w.size()}, label) != std::string_view::npos;
 }
 
 void loclabel(dump_cursor& c, console& con, std::string_view label) {

@@ -2,6 +2,7 @@
 // tells the user when no line does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,6 +21,9 @@ void loclabel(dump_cursor& c, console& con, std::string_view label);
 // The search itself, without the message: false, with the position at the end of the file,
 // when no line holds the label.
 bool find_line(dump_cursor& c, std::string_view label);
+
+// The first place in `text` where the whole label stands, or npos.
+std::size_t find_label(std::string_view text, std::string_view label);
 
 // True when the window holds the label: the test the search makes of each line.
 bool holds(const c200& w, std::string_view label);
