@@ -26,6 +26,13 @@ constexpr std::int64_t window_width = static_cast<std::int64_t>(std::tuple_size_
 // reads little that is not needed.
 constexpr std::size_t dump_block = std::size_t{1} << 18;
 
+// A line as it lies in the cursor's buffer: its text without the line end, and where the
+// line after it starts. The text is good until the cursor reads again.
+struct held_line {
+  std::string_view text;
+  std::int64_t next = 0;
+};
+
 // A place in the dump: the position, and the start of the line read most recently.
 struct mark {
   std::int64_t pos = 0;
@@ -58,6 +65,15 @@ class dump_cursor {
   // As next_line, but the end of the file is a fatal end-of-file error.
   void read_line(c200& w);
 
+  // The line at the position where it lies in the buffer, for a reader that takes it in place
+  // of a window: true when its line feed comes within its first 201 bytes (its text, one CR
+  // before the line feed dropped, then fits a window whole). Any other line (a longer one, a
+  // last line without a line feed, none at the end of the file) is next_line's to read.
+  bool short_line(held_line& line);
+
+  // Moves past a line that short_line gave, as next_line would have.
+  void take(const held_line& line) { at_ = {line.next, at_.pos}; }
+
   void step_back() { at_.pos = at_.last; }
   void rewind() { at_ = {0, 0}; }
   mark here() const { return at_; }
@@ -75,7 +91,7 @@ class dump_cursor {
   std::int64_t held_end() const { return off_ + static_cast<std::int64_t>(len_); }
 
   // The byte at offset p, which must be held.
-  char held_byte(std::int64_t p) const { return buf_[static_cast<std::size_t>(p - off_)]; }
+  char held_byte(std::int64_t p) const { return data_[p - off_]; }
 
   // The offset just past the next line feed at or after p, or the end of the file.
   std::int64_t skip_line(std::int64_t p);
@@ -99,10 +115,14 @@ class dump_cursor {
   bool hold(std::int64_t p, std::int64_t keep);
   // Empties the buffer, to be filled from offset p on.
   void move_to(std::int64_t p);
+  // Where in the buffer's memory the bytes from offset `off` on go: at off's place within a
+  // page, so that each read lands at its file offset's place within a page.
+  char* place_of(std::int64_t off);
 
   text_source src_;
   std::size_t block_;
-  std::vector<char> buf_;  // bytes [off_, off_ + len_) of the text
+  std::vector<char> store_;  // the buffer's memory, with a page to spare for the placing
+  char* data_ = nullptr;     // bytes [off_, off_ + len_) of the text
   std::int64_t off_ = 0;
   std::size_t len_ = 0;
   bool drained_ = false;        // nothing follows off_ + len_ in the text
