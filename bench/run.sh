@@ -3,8 +3,10 @@
 #
 # usage: bench/run.sh [INPUTS_DIR] [RUNS]
 #   INPUTS_DIR  where the inputs are, or are built (needs gromacs; default /tmp/chgextract-bench)
-#   RUNS        runs of each program on each input (default 5)
-#   LEVELS      (environment) the inputs to run, default "L1 L2 L3"
+#   RUNS        runs of each program on each input (default 9)
+#   LEVELS      (environment) the inputs to run, default "L1 L2 L3 L2H L2D": L2H and L2D are L2
+#               with half and with twice its molecule types, to show the cost of type sections
+#               growing linearly
 #
 # The floor is what no program can beat: reading once, from the page cache, the part of the dump
 # that has to be read (through the last atom line of the last molecule type), plus writing a
@@ -13,11 +15,17 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 inputs=${1:-/tmp/chgextract-bench}
-runs=${2:-5}
+runs=${2:-9}
+levels=${LEVELS:-L1 L2 L3 L2H L2D}
+missing=""
+for level in $levels; do
+  [ -s "$inputs/$level/dump.txt" ] || missing="$missing $level"
+done
+case " $missing " in *" L3 "*) [ -s "$inputs/L1/dump.txt" ] || missing="L1 $missing" ;; esac
 
 need=()
 command -v /usr/bin/time >/dev/null || need+=(time)
-if [ ! -s "$inputs/L3/dump.txt" ] || [ ! -s "$inputs/L2/dump.txt" ]; then
+if [ -n "$missing" ]; then
   command -v gmx >/dev/null || need+=(gromacs)
   dpkg -L python-biopython-doc >/dev/null 2>&1 || need+=(python-biopython-doc)
 fi
@@ -26,12 +34,12 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" >/dev/null
 fi
-if [ ! -s "$inputs/L3/dump.txt" ] || [ ! -s "$inputs/L2/dump.txt" ]; then
-  echo "building the inputs in $inputs (about two minutes)"
-  sh "$root/bench/make_inputs.sh" "$inputs"
+if [ -n "$missing" ]; then
+  echo "building the inputs$missing in $inputs (about a minute each)"
+  LEVELS="$missing" sh "$root/bench/make_inputs.sh" "$inputs"
 fi
 
-build=$inputs/build
+build=$root/build-bench  # a release build of this checkout, beside the others
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target chgextract label_scan >/dev/null
 bin=$build/chgextract
@@ -42,7 +50,7 @@ value() { sed -n "s/^$1=//p" "$2"; }
 
 printf '%-3s %10s %10s | %9s %9s %9s %6s %6s | %8s %8s\n' level atoms molecules \
   tool_s floor_s ratio target ok rss_MiB limit_MiB
-for level in ${LEVELS:-L1 L2 L3}; do
+for level in $levels; do
   dir=$inputs/$level
   sh "$root/bench/dump_info.sh" "$dir/dump.txt" >"$dir/info.now"
   prefix=$(value prefix_bytes "$dir/info.now")
@@ -69,7 +77,7 @@ for level in ${LEVELS:-L1 L2 L3}; do
   rss=$(awk '{ print $3 }' "$work/times" | median)
   molecules=$(value molecules "$dir/info.now")
   charges=$(awk -F: '/Number of atoms in molecular type/ { s += $2 } END { print s + 0 }' "$work/console.txt")
-  target=1.5; [ "$level" = L2 ] && target=2.5
+  case $level in L1) target=1.3 ;; L3) target=1.4 ;; *) target=1.5 ;; esac
   awk -v l="$level" -v a="$(value atoms "$dir/info.now")" -v m="$molecules" -v t="$tool" -v f="$floor" \
       -v g="$target" -v r="$rss" -v c="$charges" 'BEGIN {
     limit = (4 * m + 8 * c) / 1048576 + 16; ratio = t / f

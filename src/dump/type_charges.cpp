@@ -50,6 +50,23 @@ struct survey_record {
   bool whole = false;      // q holds them all, and no atom line holds label::type_start
 };
 
+// One atom line of the read-ahead, read as the load pass reads it: its charge after "q=" in
+// its first 200 columns. A short line (nearly every atom line) is read where it lies in the
+// buffer: its text is then all its window holds, less the blank padding, which a value's read
+// stops at in any case. Any other line goes through a window. False where the read-ahead must
+// give up: no line, a line that holds the label of a section's first line, or a charge that
+// does not read.
+bool read_atom_line(dump_cursor& c, c200& w, double& q) {
+  held_line line;
+  if (c.short_line(line)) {
+    if (find_label(line.text, label::type_start) != std::string_view::npos) return false;
+    if (read_real(charge_slice(line.text), q) != conv::ok) return false;
+    c.take(line);
+    return true;
+  }
+  return c.next_line(w) && !holds(w, label::type_start) && read_charge(w, q) == conv::ok;
+}
+
 // Reads the `count` lines after the count line as charges. The survey's next search, for the
 // next type's first line, then goes on after them: it finds the line it would have found from
 // the count line, since none of them holds the label. It stops at a line that holds the label
@@ -58,21 +75,14 @@ struct survey_record {
 // pass to meet in its own place.
 void read_ahead(dump_cursor& c, c200& w, survey_record& r) {
   const mark after_count = c.here();
-  try {
-    for (std::int32_t i = 0; i < r.count; ++i) {
-      if (!c.next_line(w) || holds(w, label::type_start)) {
-        r.q = {};
-        c.go_to(after_count);
-        return;
-      }
-      double q = 0;
-      charge_after_q(w, q);
-      r.q.push_back(q);
+  for (std::int32_t i = 0; i < r.count; ++i) {
+    double q = 0;
+    if (!read_atom_line(c, w, q)) {
+      r.q = {};
+      c.go_to(after_count);
+      return;
     }
-  } catch (const fatal_error&) {
-    r.q = {};
-    c.go_to(after_count);
-    return;
+    r.q.push_back(q);
   }
   r.whole = true;
   r.end = c.here();

@@ -226,6 +226,73 @@ TEST(Twin, ShortcutsRefuse) {
   }
 }
 
+// Atom lines are read where they lie in the read buffer when they are short: held against the
+// window's reading on the lines where the two could part. Each dump has one type whose atom
+// lines are `lines`, used by two molecules; every block of the sweep, from memory and from a
+// file, LF and CR LF, plain and UTF-16.
+std::string one_type(const std::vector<std::string>& lines, bool final_line_feed = true) {
+  std::string d = "topology:\n   #molblock = 1\n  moltype = 0 \"A\"\n  #molecules = 2\n";
+  d += "moltype (0):\n  atom (" + std::to_string(lines.size()) + "):\n";
+  for (const std::string& l : lines) d += l + "\n";
+  if (!final_line_feed && !d.empty()) d.pop_back();
+  return d;
+}
+
+void expect_same_everywhere(const std::string& dump) {
+  std::string crlf;
+  for (char ch : dump) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  for (const std::string& text : {dump, crlf}) {
+    for (const std::string& bytes : {text, test::utf16(text, true)}) {
+      for (std::size_t block : sweep) {
+        for (bool file : {false, true}) {
+          SCOPED_TRACE("block " + std::to_string(block) + (file ? ", file" : "") +
+                       (&text == &crlf ? ", CR LF" : "") + (bytes == text ? "" : ", UTF-16"));
+          twin::setup s;
+          s.dump = bytes;
+          s.block = block;
+          s.from_file = file;
+          EXPECT_EQ(twin::compare_runs(s), "");
+        }
+      }
+    }
+  }
+}
+
+TEST(Twin, AtomLinesInPlace) {
+  std::vector<std::string> shapes;
+  // "q=" and its value across column 200: the value's text then ends at the window's edge.
+  for (int at = 190; at <= 206; ++at) {
+    shapes.push_back(std::string(static_cast<std::size_t>(at - 1), ' ') + "q=-1.25e-01, m=1");
+    shapes.push_back(std::string(static_cast<std::size_t>(at - 1), 'x') + "q=0.5");
+  }
+  // Lines of 199 to 202 columns, and far longer ones.
+  for (std::size_t n : {199u, 200u, 201u, 202u, 5000u}) {
+    shapes.push_back(" q=0.25" + std::string(n - 7, ' '));
+    shapes.push_back(" q=0.25" + std::string(n - 7, 'z'));
+    shapes.push_back(std::string(n - 6, ' ') + "q=1.5");
+  }
+  // Every form the slice read takes, and some it refuses.
+  for (const char* v :
+       {"-8.34000e-01", "4.17000E-01", "+3.5D-01", "3.5d-01", "3.5Q-01", "3.5q+01", ".5", "5.",
+        "-.5", "+5.", "0.125)", "0.125/", "0.125,x", "0.125\tx", "2*0.75", "3*", "2*", "1e400",
+        "1e-400", "12345678901234567890", "0.000000000000000000001", "1.5e", "x", "", "1*2*3",
+        "-", "inf", "nan", "0x1p3", "1.5 2.5", "  \t 7"}) {
+    shapes.push_back("  atom[0]={type=0, m= 1.0, q=" + std::string(v) + ", mB=1}");
+  }
+  shapes.push_back("no charge here 1.5");
+  shapes.push_back("x-0.75 no q");
+  shapes.push_back("");
+  shapes.push_back("q=");
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE("atom line [" + shapes[i] + "]");
+    // The line alone; then among good lines, so that a type reads whole around it.
+    expect_same_everywhere(one_type({shapes[i]}));
+    expect_same_everywhere(one_type({" q=1", shapes[i], " q=2"}));
+    // The last line of the dump, without a line feed.
+    expect_same_everywhere(one_type({" q=1", shapes[i]}, false));
+  }
+}
+
 // The writer's counters, templates and charge texts against the plain line writer.
 type_table types_of(std::vector<std::vector<double>> charges) {
   type_table tt;
