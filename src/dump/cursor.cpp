@@ -168,7 +168,7 @@ bool dump_cursor::next_line(c200& w) {
   return true;
 }
 
-bool dump_cursor::short_line(held_line& line) {
+bool dump_cursor::short_line_read(held_line& line) {
   const std::int64_t start = at_.pos;
   const auto most = static_cast<std::size_t>(window_width) + 1;  // the text and its line feed
   std::string_view b = bytes_from(start, start);

@@ -6,9 +6,11 @@
 // the stages use only the members below.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +71,19 @@ class dump_cursor {
   // of a window: true when its line feed comes within its first 201 bytes (its text, one CR
   // before the line feed dropped, then fits a window whole). Any other line (a longer one, a
   // last line without a line feed, none at the end of the file) is next_line's to read.
-  bool short_line(held_line& line);
+  bool short_line(held_line& line) {
+    // Nearly always the whole line is held: one memchr over at most 201 bytes.
+    const std::int64_t start = at_.pos;
+    if (start < off_ || held_end() - start <= window_width) return short_line_read(line);
+    const char* p = data_ + (start - off_);
+    const auto* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(window_width) + 1));
+    if (lf == nullptr) return false;
+    std::string_view text(p, static_cast<std::size_t>(lf - p));
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    line = {text, start + (lf - p) + 1};
+    return true;
+  }
 
   // Moves past a line that short_line gave, as next_line would have.
   void take(const held_line& line) { at_ = {line.next, at_.pos}; }
@@ -86,6 +100,9 @@ class dump_cursor {
   // Reads one block more after the held bytes, dropping those before `keep`; false at the end
   // of the file, with nothing read. The held bytes then end further on.
   bool read_more(std::int64_t keep);
+
+  // The held bytes from the position on: what has been read of the file and not yet passed.
+  std::int64_t held_ahead() const { return std::max<std::int64_t>(held_end() - at_.pos, 0); }
 
   // The offset just past the held bytes.
   std::int64_t held_end() const { return off_ + static_cast<std::int64_t>(len_); }
@@ -115,6 +132,8 @@ class dump_cursor {
   bool hold(std::int64_t p, std::int64_t keep);
   // Empties the buffer, to be filled from offset p on.
   void move_to(std::int64_t p);
+  // short_line where the held bytes end within the line's first 201: reads on first.
+  bool short_line_read(held_line& line);
   // Where in the buffer's memory the bytes from offset `off` on go: at off's place within a
   // page, so that each read lands at its file offset's place within a page.
   char* place_of(std::int64_t off);

@@ -216,20 +216,32 @@ void charge_after_q(const c200& w, double& v) {
   slice_real(charge_slice(w), v);
 }
 
-std::string_view charge_slice(const c200& w) {
+std::string_view charge_slice(std::string_view t) {
   // memchr for the 'q': this runs once per atom line.
-  std::string_view t = text(w);
   std::size_t from = 1;
-  for (const char* p = w.data();
+  for (const char* p = t.data();
        (p = static_cast<const char*>(
-            std::memchr(p, 'q', static_cast<std::size_t>(w.data() + w.size() - p)))) != nullptr;
+            std::memchr(p, 'q', static_cast<std::size_t>(t.data() + t.size() - p)))) != nullptr;
        ++p) {
-    if (p + 1 < w.data() + w.size() && p[1] == '=') {
-      from = static_cast<std::size_t>(p - w.data()) + 2;
+    if (p + 1 < t.data() + t.size() && p[1] == '=') {
+      from = static_cast<std::size_t>(p - t.data()) + 2;
       break;
     }
   }
   return t.substr(std::min(from, t.size()));
+}
+
+conv read_real(std::string_view slice, double& v) {
+  try {
+    slice_real(slice, v);
+  } catch (const fatal_error& e) {
+    return e.cond == c_conv ? conv::range : conv::syntax;
+  }
+  return conv::ok;
+}
+
+conv read_charge(const c200& w, double& v) {
+  return read_real(charge_slice(w), v);
 }
 
 }  // namespace chg

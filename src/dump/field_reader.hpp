@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dump/cursor.hpp"
+#include "dump/number_parser.hpp"
 
 namespace chg {
 
@@ -49,7 +50,15 @@ void bracketed_count(const c200& w, std::int32_t& v);
 // The real after the first "q=" of the window (from column 2 without one).
 void charge_after_q(const c200& w, double& v);
 
-// The slice charge_after_q reads.
-std::string_view charge_slice(const c200& w);
+// The slice charge_after_q reads from a window, or from a line's text of at most 200
+// columns as it stands in the buffer: the same slice, without the window's blank padding.
+std::string_view charge_slice(std::string_view text);
+inline std::string_view charge_slice(const c200& w) {
+  return charge_slice(std::string_view(w.data(), w.size()));
+}
+
+// TEMPORARY
+conv read_real(std::string_view slice, double& v);
+conv read_charge(const c200& w, double& v);
 
 }  // namespace chg

@@ -104,6 +104,10 @@ bool find_line(dump_cursor& c, std::string_view label) {
   return false;
 }
 
+char rarest_byte(std::string_view label) {
+  return label[rarest(label)];
+}
+
 std::size_t find_label(std::string_view text, std::string_view label) {
   const std::size_t size = label.size();
   if (text.size() < size) return std::string_view::npos;

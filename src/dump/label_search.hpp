@@ -25,6 +25,10 @@ bool find_line(dump_cursor& c, std::string_view label);
 // The first place in `text` where the whole label stands, or npos.
 std::size_t find_label(std::string_view text, std::string_view label);
 
+// The label's rarest byte, the one find_label looks for: a text without it cannot hold the
+// label.
+char rarest_byte(std::string_view label);
+
 // True when the window holds the label: the test the search makes of each line.
 bool holds(const c200& w, std::string_view label);
 

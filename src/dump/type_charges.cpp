@@ -50,16 +50,50 @@ struct survey_record {
   bool whole = false;      // q holds them all, and no atom line holds label::type_start
 };
 
+// The shortest atom line that reads: a character, a digit and its line feed (column 1 is not
+// read without "q=").
+constexpr std::int64_t shortest_atom_line = 3;
+
+// Room for the charges of a type of `count` atoms, as far as the bytes already read can hold
+// atom lines: a count that lies then runs into the end of the file, not out of memory.
+void reserve_for(const dump_cursor& c, std::vector<double>& q, std::int32_t count) {
+  const std::int64_t lines = c.held_ahead() / shortest_atom_line + 1;
+  q.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, lines)));
+}
+
+// Where the read-ahead may meet a section's first line: the next byte of the label's rarest
+// kind. A line before it cannot hold the label, so most atom lines need no look for it; one
+// memchr finds the next such byte past many lines.
+struct label_watch {
+  char rare = rarest_byte(label::type_start);
+  std::int64_t next = -1;  // that byte's offset, or the end of the bytes looked at
+};
+
+// Whether the held line [start, line.next) may hold the label.
+bool may_hold_label(dump_cursor& c, label_watch& lw, std::int64_t start, const held_line& line) {
+  if (lw.next < start) {
+    const std::string_view held = c.bytes_from(start, start);  // the line is held already
+    const void* at = std::memchr(held.data(), lw.rare, held.size());
+    lw.next = at == nullptr ? start + static_cast<std::int64_t>(held.size())
+                            : start + (static_cast<const char*>(at) - held.data());
+  }
+  return lw.next < line.next;
+}
+
 // One atom line of the read-ahead, read as the load pass reads it: its charge after "q=" in
 // its first 200 columns. A short line (nearly every atom line) is read where it lies in the
 // buffer: its text is then all its window holds, less the blank padding, which a value's read
 // stops at in any case. Any other line goes through a window. False where the read-ahead must
 // give up: no line, a line that holds the label of a section's first line, or a charge that
 // does not read.
-bool read_atom_line(dump_cursor& c, c200& w, double& q) {
+bool read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
   held_line line;
+  const std::int64_t start = c.here().pos;
   if (c.short_line(line)) {
-    if (find_label(line.text, label::type_start) != std::string_view::npos) return false;
+    if (may_hold_label(c, lw, start, line) &&
+        find_label(line.text, label::type_start) != std::string_view::npos) {
+      return false;
+    }
     if (read_real(charge_slice(line.text), q) != conv::ok) return false;
     c.take(line);
     return true;
@@ -75,9 +109,11 @@ bool read_atom_line(dump_cursor& c, c200& w, double& q) {
 // pass to meet in its own place.
 void read_ahead(dump_cursor& c, c200& w, survey_record& r) {
   const mark after_count = c.here();
+  reserve_for(c, r.q, r.count);
+  label_watch lw;
   for (std::int32_t i = 0; i < r.count; ++i) {
     double q = 0;
-    if (!read_atom_line(c, w, q)) {
+    if (!read_atom_line(c, w, lw, q)) {
       r.q = {};
       c.go_to(after_count);
       return;
@@ -140,8 +176,7 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
     c.read_line(w);
     bracketed_count(w, count);
     put_line(con, type_line(t, count));
-    // Filled as the lines are read, never sized from the count: a count that lies runs into
-    // the end of the file, not out of memory.
+    reserve_for(c, col, count);
     for (std::int32_t i = 0; i < count; ++i) {
       c.read_line(w);
       double q = 0;
