@@ -103,10 +103,32 @@ const char* charge_text(charge_cache& cache, double q) {
   return slot.text;
 }
 
-// Lines of charges with blank index columns, at `out`.
+// Lines of charges with blank index columns, at `out`: a type's line template.
 void put_charge_lines(char* out, charge_cache& cache, const double* q, std::size_t n) {
   for (std::size_t j = 0; j < n; ++j, out += line_len) {
     std::memcpy(out, charge_text(cache, q[j]), charge_width);
+    out[line_len - 1] = '\n';
+  }
+}
+
+// The index columns of n lines at `out`: the molecule's `mf` and the next global indices.
+void put_indices(char* out, std::size_t n, const char* mf, counter& g) {
+  for (std::size_t j = 0; j < n; ++j, out += line_len) {
+    std::memcpy(out + mol_at, mf, mol_width);
+    step(g);
+    put(g, atom_width, out + atom_at);
+  }
+}
+
+// n whole lines at `out`, for a type without a template: each byte written once, straight
+// into the buffer.
+void put_lines(char* out, charge_cache& cache, const double* q, std::size_t n, const char* mf,
+               counter& g) {
+  for (std::size_t j = 0; j < n; ++j, out += line_len) {
+    std::memcpy(out, charge_text(cache, q[j]), charge_width);
+    std::memcpy(out + mol_at, mf, mol_width);
+    step(g);
+    put(g, atom_width, out + atom_at);
     out[line_len - 1] = '\n';
   }
 }
@@ -207,15 +229,11 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
         const std::span<char> room = f.room(line_len);
         const std::size_t n = std::min(room.size() / line_len, natm - i);
         char* p = room.data();
-        if (!tpl.empty()) {
-          std::memcpy(p, tpl.data() + i * line_len, n * line_len);
+        if (tpl.empty()) {
+          put_lines(p, cache, q.data() + i, n, mf, g);
         } else {
-          put_charge_lines(p, cache, q.data() + i, n);
-        }
-        for (std::size_t j = 0; j < n; ++j, p += line_len) {
-          std::memcpy(p + mol_at, mf, mol_width);
-          step(g);
-          put(g, atom_width, p + atom_at);
+          std::memcpy(p, tpl.data() + i * line_len, n * line_len);
+          put_indices(p, n, mf, g);
         }
         f.commit(n * line_len);
         i += n;
@@ -226,11 +244,17 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
 
 std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
                                     std::size_t budget, charge_cache& cache) {
+  // A template pays only when it is copied again: count each type's molecules, up to two.
+  std::vector<std::uint8_t> uses(tt.chgmol.size(), 0);
+  for (const mol_run& r : ml.moltypearr) {
+    std::uint8_t& u = uses[static_cast<std::size_t>(r.type)];
+    u = r.count > 1 || u > 0 ? 2 : 1;
+  }
   std::vector<std::string> lines(tt.chgmol.size());
   for (const mol_run& r : ml.moltypearr) {
     const auto t = static_cast<std::size_t>(r.type);
     const std::vector<double>& q = tt.chgmol[t];
-    if (!lines[t].empty() || q.size() * line_len > budget) continue;
+    if (uses[t] < 2 || !lines[t].empty() || q.size() * line_len > budget) continue;
     budget -= q.size() * line_len;
     lines[t].assign(q.size() * line_len, ' ');
     put_charge_lines(lines[t].data(), cache, q.data(), q.size());

@@ -338,9 +338,10 @@ TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
 }
 
 TEST(ChargeTable, TemplatesStayWithinTheirBudget) {
-  // Type 0 has 2 lines of 33 bytes, type 1 has 3, type 2 none; type 0 is met twice.
-  molecule_list ml{5, {{0, 1}, {1, 2}, {2, 1}, {0, 1}}};
-  type_table tt{3, 3, {{0.5, -0.5}, {1.0, 2.0, 3.0}, {}}};
+  // Type 0 has 2 lines of 33 bytes, type 1 has 3, type 2 none; type 0 is met twice, in runs of
+  // one molecule. Type 3, of one molecule, gets no template and takes no budget.
+  molecule_list ml{6, {{3, 1}, {0, 1}, {1, 2}, {2, 1}, {0, 1}}};
+  type_table tt{4, 3, {{0.5, -0.5}, {1.0, 2.0, 3.0}, {}, {4.0}}};
   const std::string blank(20, ' ');
   const std::string type0 = "    0.500000" + blank + "\n   -0.500000" + blank + "\n";
   const struct {
@@ -354,10 +355,11 @@ TEST(ChargeTable, TemplatesStayWithinTheirBudget) {
   for (const auto& bc : cases) {
     SCOPED_TRACE(bc.budget);
     std::vector<std::string> lines = type_lines(ml, tt, bc.budget);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], bc.type0 ? type0 : "");
     EXPECT_EQ(lines[1].size(), bc.type1 ? 3 * 33u : 0u);
     EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "");
   }
   EXPECT_EQ(type_lines(ml, tt, 5 * 33)[1].substr(66), "    3.000000" + blank + "\n");
 }
