@@ -199,12 +199,18 @@ class out_file {
   std::size_t len_ = 0;
 };
 
-// Every row of the table, through the file's buffer.
+// Every row of the table, through the file's buffer. The room being filled is kept in locals
+// and handed back to the file only when full: kept in the file, it would be loaded and stored
+// again for every molecule (the stores of the lines may alias it), a cost that shows on
+// molecules of few atoms.
 void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
                 const std::vector<std::string>& lines, charge_cache& cache) {
   counter g = zero_counter();
   counter m = zero_counter();
   std::int64_t mol = 0;
+  std::span<char> room = f.room(line_len);
+  char* p = room.data();
+  std::size_t left = room.size() / line_len;  // the lines that still fit at p
   for (const mol_run& r : ml.moltypearr) {
     const auto t = static_cast<std::size_t>(r.type);
     const std::vector<double>& q = tt.chgmol[t];
@@ -226,20 +232,26 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
         std::memset(mf, '*', mol_width);
       }
       for (std::size_t i = 0; i < natm;) {
-        const std::span<char> room = f.room(line_len);
-        const std::size_t n = std::min(room.size() / line_len, natm - i);
-        char* p = room.data();
+        if (left == 0) {
+          f.commit(static_cast<std::size_t>(p - room.data()));
+          room = f.room(line_len);
+          p = room.data();
+          left = room.size() / line_len;
+        }
+        const std::size_t n = std::min(left, natm - i);
         if (tpl.empty()) {
           put_lines(p, cache, q.data() + i, n, mf, g);
         } else {
           std::memcpy(p, tpl.data() + i * line_len, n * line_len);
           put_indices(p, n, mf, g);
         }
-        f.commit(n * line_len);
+        p += n * line_len;
+        left -= n;
         i += n;
       }
     }
   }
+  f.commit(static_cast<std::size_t>(p - room.data()));
 }
 
 std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
