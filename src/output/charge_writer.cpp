@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <utility>
 
 #include "common/fatal.hpp"
 #include "common/int_field.hpp"
@@ -101,7 +103,7 @@ const char* charge_text(charge_cache& cache, double q) {
   return slot.text;
 }
 
-// Lines of charges with blank index columns, at `out`.
+// Lines of charges with blank index columns, at `out`: a type's line template.
 void put_charge_lines(char* out, charge_cache& cache, const double* q, std::size_t n) {
   for (std::size_t j = 0; j < n; ++j, out += line_len) {
     std::memcpy(out, charge_text(cache, q[j]), charge_width);
@@ -109,24 +111,106 @@ void put_charge_lines(char* out, charge_cache& cache, const double* q, std::size
   }
 }
 
-struct out_file {
-  int fd;
-  std::string path;
-  std::unique_ptr<char[]> buf;
-  std::size_t len = 0;
-};
-
-void drain(out_file& f) {
-  if (!write_all(f.fd, f.buf.get(), f.len)) fail(c_write, unit_charge, f.path);
-  f.len = 0;
+// The index columns of n lines at `out`: the molecule's `mf` and the next global indices.
+void put_indices(char* out, std::size_t n, const char* mf, counter& g) {
+  for (std::size_t j = 0; j < n; ++j, out += line_len) {
+    std::memcpy(out + mol_at, mf, mol_width);
+    step(g);
+    put(g, atom_width, out + atom_at);
+  }
 }
 
-// Every row of the table, through the one buffer.
+// n whole lines at `out`, for a type without a template: each byte written once, straight
+// into the buffer.
+void put_lines(char* out, charge_cache& cache, const double* q, std::size_t n, const char* mf,
+               counter& g) {
+  for (std::size_t j = 0; j < n; ++j, out += line_len) {
+    std::memcpy(out, charge_text(cache, q[j]), charge_width);
+    std::memcpy(out + mol_at, mf, mol_width);
+    step(g);
+    put(g, atom_width, out + atom_at);
+    out[line_len - 1] = '\n';
+  }
+}
+
+// charge.txt while it is written: its descriptor and the one buffer every row goes through,
+// handed to the system in writes of up to 1 MiB. A failed write or close is the fatal error
+// "error during write" naming the file. A file still open when the writer is left by a fatal
+// error is closed on the way out without a word: that error is the one reported.
+class out_file {
+ public:
+  // Opens `name` for writing, creating it or emptying it.
+  explicit out_file(const char* name)
+      : path_(full_path(name)), buf_(std::make_unique_for_overwrite<char[]>(out_block)) {
+    condition cond = c_open;
+    fd_ = open_write(name, cond);
+    if (fd_ < 0) fail(cond, unit_charge, path_);
+  }
+
+  out_file(out_file&& o) noexcept
+      : fd_(std::exchange(o.fd_, -1)),
+        path_(std::move(o.path_)),
+        buf_(std::move(o.buf_)),
+        len_(std::exchange(o.len_, 0)) {}
+
+  out_file& operator=(out_file&& o) noexcept {
+    if (this != &o) {
+      discard();
+      fd_ = std::exchange(o.fd_, -1);
+      path_ = std::move(o.path_);
+      buf_ = std::move(o.buf_);
+      len_ = std::exchange(o.len_, 0);
+    }
+    return *this;
+  }
+
+  ~out_file() { discard(); }
+
+  // The free end of the buffer, at least n bytes long (n at most 1 MiB): what the buffer holds
+  // is written first when less is free.
+  std::span<char> room(std::size_t n) {
+    if (out_block - len_ < n) drain();
+    return {buf_.get() + len_, out_block - len_};
+  }
+
+  // The first n bytes of the room now hold the file's next bytes.
+  void commit(std::size_t n) { len_ += n; }
+
+  // Writes what the buffer holds.
+  void drain() {
+    if (!write_all(fd_, buf_.get(), len_)) fail(c_write, unit_charge, path_);
+    len_ = 0;
+  }
+
+  // Drains and closes the file.
+  void close() {
+    drain();
+    if (!close_file(std::exchange(fd_, -1))) fail(c_write, unit_charge, path_);
+  }
+
+ private:
+  void discard() {
+    if (fd_ >= 0) close_file(std::exchange(fd_, -1));
+  }
+
+  int fd_ = -1;
+  std::string path_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t len_ = 0;
+};
+
+// Every row of the table, through the file's buffer. The room being filled is kept in locals
+// and handed back to the file only when full: kept in the file, it would be loaded and stored
+// again for every molecule (the stores of the lines may alias it), a cost that shows on
+// molecules of few atoms.
 void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
                 const std::vector<std::string>& lines, charge_cache& cache) {
   counter g = zero_counter();
   counter m = zero_counter();
   std::int64_t mol = 0;
+  std::span<char> room = f.room(line_len);
+  char* p = room.data();
+  std::size_t left = room.size() / line_len;  // the lines that still fit at p
   for (const mol_run& r : ml.moltypearr) {
     const auto t = static_cast<std::size_t>(r.type);
     const std::vector<double>& q = tt.chgmol[t];
@@ -148,34 +232,41 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
         std::memset(mf, '*', mol_width);
       }
       for (std::size_t i = 0; i < natm;) {
-        if (f.len + line_len > out_block) drain(f);
-        std::size_t n = std::min((out_block - f.len) / line_len, natm - i);
-        char* p = f.buf.get() + f.len;
-        if (!tpl.empty()) {
-          std::memcpy(p, tpl.data() + i * line_len, n * line_len);
+        if (left == 0) {
+          f.commit(static_cast<std::size_t>(p - room.data()));
+          room = f.room(line_len);
+          p = room.data();
+          left = room.size() / line_len;
+        }
+        const std::size_t n = std::min(left, natm - i);
+        if (tpl.empty()) {
+          put_lines(p, cache, q.data() + i, n, mf, g);
         } else {
-          put_charge_lines(p, cache, q.data() + i, n);
+          std::memcpy(p, tpl.data() + i * line_len, n * line_len);
+          put_indices(p, n, mf, g);
         }
-        for (std::size_t j = 0; j < n; ++j, p += line_len) {
-          std::memcpy(p + mol_at, mf, mol_width);
-          step(g);
-          put(g, atom_width, p + atom_at);
-        }
-        f.len += n * line_len;
+        p += n * line_len;
+        left -= n;
         i += n;
       }
     }
   }
-  drain(f);
+  f.commit(static_cast<std::size_t>(p - room.data()));
 }
 
 std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
                                     std::size_t budget, charge_cache& cache) {
+  // A template pays only when it is copied again: count each type's molecules, up to two.
+  std::vector<std::uint8_t> uses(tt.chgmol.size(), 0);
+  for (const mol_run& r : ml.moltypearr) {
+    std::uint8_t& u = uses[static_cast<std::size_t>(r.type)];
+    u = r.count > 1 || u > 0 ? 2 : 1;
+  }
   std::vector<std::string> lines(tt.chgmol.size());
   for (const mol_run& r : ml.moltypearr) {
     const auto t = static_cast<std::size_t>(r.type);
     const std::vector<double>& q = tt.chgmol[t];
-    if (!lines[t].empty() || q.size() * line_len > budget) continue;
+    if (uses[t] < 2 || !lines[t].empty() || q.size() * line_len > budget) continue;
     budget -= q.size() * line_len;
     lines[t].assign(q.size() * line_len, ' ');
     put_charge_lines(lines[t].data(), cache, q.data(), q.size());
@@ -196,12 +287,9 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
   charge_cache cache = empty_cache();
   const std::vector<std::string> lines = type_lines(ml, tt, template_budget, cache);
 
-  out_file f{-1, full_path(name), std::make_unique_for_overwrite<char[]>(out_block)};
-  condition cond = c_open;
-  f.fd = open_write(name, cond);
-  if (f.fd < 0) fail(cond, unit_charge, f.path);
+  out_file f(name);
   write_rows(f, ml, tt, lines, cache);
-  if (!close_file(f.fd)) fail(c_write, unit_charge, f.path);
+  f.close();
 
   say(con, "");
   say(con, "Done! The atomic charges have been exported to charge.txt in current folder");

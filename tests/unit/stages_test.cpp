@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,9 +342,10 @@ TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
 }
 
 TEST(ChargeTable, TemplatesStayWithinTheirBudget) {
-  // Type 0 has 2 lines of 33 bytes, type 1 has 3, type 2 none; type 0 is met twice.
-  molecule_list ml{5, {{0, 1}, {1, 2}, {2, 1}, {0, 1}}};
-  type_table tt{3, 3, {{0.5, -0.5}, {1.0, 2.0, 3.0}, {}}};
+  // Type 0 has 2 lines of 33 bytes, type 1 has 3, type 2 none; type 0 is met twice, in runs of
+  // one molecule. Type 3, of one molecule, gets no template and takes no budget.
+  molecule_list ml{6, {{3, 1}, {0, 1}, {1, 2}, {2, 1}, {0, 1}}};
+  type_table tt{4, 3, {{0.5, -0.5}, {1.0, 2.0, 3.0}, {}, {4.0}}};
   const std::string blank(20, ' ');
   const std::string type0 = "    0.500000" + blank + "\n   -0.500000" + blank + "\n";
   const struct {
@@ -357,13 +359,46 @@ TEST(ChargeTable, TemplatesStayWithinTheirBudget) {
   for (const auto& bc : cases) {
     SCOPED_TRACE(bc.budget);
     std::vector<std::string> lines = type_lines(ml, tt, bc.budget);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], bc.type0 ? type0 : "");
     EXPECT_EQ(lines[1].size(), bc.type1 ? 3 * 33u : 0u);
     EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "");
   }
   EXPECT_EQ(type_lines(ml, tt, 5 * 33)[1].substr(66), "    3.000000" + blank + "\n");
 }
+
+#ifndef _WIN32
+// The file is closed also when a write fails: a run that goes on (a test binary, the fuzzer)
+// must not gather descriptors.
+TEST(ChargeTable, FailedWriteLeavesNoFileOpen) {
+  auto open_files = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  if (!std::filesystem::exists("/proc/self/fd") || !std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /proc/self/fd or /dev/full";
+  }
+  const std::string dir = test::temp_dir();
+  std::filesystem::create_symlink("/dev/full", dir + "/charge.txt");
+  // 60,000 lines fail while rows are still being made, 3 lines at the close.
+  for (std::int32_t count : {20000, 1}) {
+    SCOPED_TRACE(count);
+    molecule_list ml{count, {{0, count}}};
+    type_table tt{1, 3, {{-0.8476, 0.4238, 0.4238}}};
+    test::fake_console fc;
+    const std::size_t before = open_files();
+    auto e =
+        test::fatal_of([&] { write_charge_table(fc.con, ml, tt, (dir + "/charge.txt").c_str()); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->cond, c_write);
+    EXPECT_EQ(e->text.rfind("error during write, unit 11, file ", 0), 0u);
+    EXPECT_EQ(open_files(), before);
+    EXPECT_EQ(fc.output(), "");
+  }
+}
+#endif
 
 TEST(ChargeTable, UnwritableFile) {
   std::string dir = test::temp_dir();

@@ -345,6 +345,8 @@ TEST(Twin, Writer) {
     return q;
   };
   const std::vector<double> water = {-0.8476, 0.4238, 0.4238};
+  const std::vector<double> ion = {1.0};
+  const std::vector<double> none;
   const std::vector<double> odd = {0.0078125,     0.0234375,    -1e-9,    -0.0,
                                    99999.9999996, -9999.999999, 123456.0, 1e300};
   struct {
@@ -362,6 +364,22 @@ TEST(Twin, Writer) {
        types_of({random_charges(300001), odd})},
       {"many distinct charges", {{0, 3}, {1, 2}}, types_of({random_charges(20000), odd})},
       {"empty system", {}, types_of({})},
+      // Types of one molecule are written without a template, straight into the buffer: each
+      // begins where the one before left it, so that the larger ones cross its end (31,775
+      // lines fill it).
+      {"types of one molecule each",
+       {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}},
+       types_of({random_charges(7), odd, random_charges(40000), random_charges(31775), ion,
+                 random_charges(70000)})},
+      {"types of one molecule past 8 columns",
+       {{2, 99999997}, {0, 1}, {1, 1}, {4, 1}, {0, 1}, {3, 1}},
+       types_of({{}, random_charges(5), {}, odd, {-0.5, 0.5}})},
+      // Types 1 and 3 are met in runs of one molecule, twice; type 6 has no atoms, type 7 no
+      // molecule.
+      {"proteins among water and ions",
+       {{1, 1}, {0, 1000}, {2, 1}, {5, 3}, {3, 1}, {1, 1}, {6, 1}, {0, 9000}, {4, 1}, {3, 1}},
+       types_of({water, random_charges(1500), random_charges(33000), random_charges(900), odd, ion,
+                 none, random_charges(12)})},
   };
   for (auto& wc : cases) {
     SCOPED_TRACE(wc.name);
