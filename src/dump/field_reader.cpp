@@ -196,11 +196,11 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
 }
 
 void slice_int(std::string_view slice, std::int32_t& v) {
-  slice_value(slice, v, to_int);
+  slice_value(slice, v, [](std::string_view t, std::int32_t& x) { return to_int(t, x); });
 }
 
 void slice_real(std::string_view slice, double& v) {
-  slice_value(slice, v, to_real);
+  slice_value(slice, v, [](std::string_view t, double& x) { return to_real(t, x); });
 }
 
 void bracketed_count(const c200& w, std::int32_t& v) {
