@@ -10,8 +10,8 @@
 
 namespace chg {
 
-// What a conversion gave: a value, or why not.
-enum class conv { ok, syntax, range };
+// What a read gave: a value, or why not. `end` is a slice that ran out before a value.
+enum class conv { ok, syntax, range, end };
 
 // A decimal digit; an int, so that the end of the input (-1) is none.
 constexpr bool is_digit(int ch) {
