@@ -105,8 +105,8 @@ int byte_at(std::string_view s, std::size_t i) {
 }
 
 // Finds and scans the one value of a slice read, in place: the scan must stop at a separator
-// or at the end of the slice. Gives ok with `text` starting at the value and p its scan, ok
-// with `text` empty for an empty value, or the failure.
+// or at the end of the slice. Gives ok with `text` starting at the value and p its scan (the
+// conversion rejects a fault), ok with `text` empty for an empty value, or the failure.
 conv find_value(std::string_view s, std::string_view& text, number_parts& p) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
@@ -124,7 +124,7 @@ conv find_value(std::string_view s, std::string_view& text, number_parts& p) {
     if (ends_number(byte_at(rest, 0))) return conv::ok;  // r* alone: empty values
     p = scan_number(rest);
   }
-  if (p.fault != form_fault::none || !ends_number(byte_at(rest, p.length))) return conv::syntax;
+  if (!ends_number(byte_at(rest, p.length))) return conv::syntax;
   text = rest;
   return conv::ok;
 }

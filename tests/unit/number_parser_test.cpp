@@ -51,6 +51,8 @@ const real_case real_cases[] = {
     // Powers of ten just past the exact ones (10^22 is the last a double holds).
     {"1e22", conv::ok, 1e22},
     {"1e23", conv::ok, 1e23},
+    {"+1e23", conv::ok, 1e23},
+    {"-1Q23", conv::ok, -1e23},
     {"6e23", conv::ok, 6e23},
     {"3e-23", conv::ok, 3e-23},
     {"-30.Q-23", conv::ok, -30e-23},
@@ -120,6 +122,7 @@ TEST(NumberParser, Integers) {
       {"2147483648", conv::range, 0},
       {"-2147483649", conv::range, 0},
       {"99999999999999999999999", conv::range, 0},
+      {"10000000000", conv::range, 0},
       {"2147483647.9", conv::ok, 2147483647},
       {"-2147483648.9", conv::ok, -2147483647 - 1},
       {"2147483648.0", conv::range, 0},
