@@ -51,15 +51,24 @@ bool ends_number(int ch) {
   return ends_name(ch) || ch == ')';
 }
 
-// The count r of an r* prefix: an integer like any other, so beyond 32 bits it is a
-// conversion error; 0 copies is no count at all, a syntax error.
+void raise(conv r, int unit, std::string_view file) {
+  fail(r == conv::range ? c_conv : r == conv::end ? c_eof : c_syntax, unit, file);
+}
+
+// The count r of an r* prefix, from the scan of its digits: an integer like any other, so
+// beyond 32 bits (a mantissa cut short is too) it is a conversion error; 0 copies is no count
+// at all, a syntax error.
+conv repeat_of(const number_parts& digits, std::int64_t& r) {
+  if (digits.mantissa > int32_max) return conv::range;
+  if (digits.mantissa == 0) return conv::syntax;
+  r = static_cast<std::int64_t>(digits.mantissa);
+  return conv::ok;
+}
+
 std::int64_t repeat_count(std::string_view digits, int unit, std::string_view file) {
   std::int64_t r = 0;
-  for (char ch : digits) {
-    r = r * 10 + (ch - '0');
-    if (r > int32_max) fail(c_conv, unit, file);
-  }
-  if (r == 0) fail(c_syntax, unit, file);
+  conv c = repeat_of(scan_number(digits), r);
+  if (c != conv::ok) raise(c, unit, file);
   return r;
 }
 
@@ -90,34 +99,34 @@ void store_name(c80& n, std::string_view tok) {
   std::memset(n.data() + k, ' ', n.size() - k);
 }
 
-void raise(conv r, int unit, std::string_view file) {
-  fail(r == conv::range ? c_conv : c_syntax, unit, file);
+// The byte at i, as ends_number takes it: -1 past the end.
+int byte_at(std::string_view s, std::size_t i) {
+  return i < s.size() ? static_cast<unsigned char>(s[i]) : -1;
 }
 
-// A slice read's one value, converted by `convert`.
-template <class T, class Convert>
-void slice_value(std::string_view s, T& v, Convert convert) {
+// Finds and scans the one value of a slice read, in place: the scan must stop at a separator
+// or at the end of the slice. Gives ok with `text` starting at the value and p its scan (the
+// conversion rejects a fault), ok with `text` empty for an empty value, or the failure.
+conv find_value(std::string_view s, std::string_view& text, number_parts& p) {
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
-  if (i == s.size()) fail(c_eof, unit_slice, slice_file);
-  if (s[i] == ',' || s[i] == '/') return;
-  std::size_t j = i;
-  while (j < s.size() && is_digit(s[j])) ++j;
-  bool repeated = j > i && j < s.size() && s[j] == '*';
-  if (repeated) {
-    repeat_count(s.substr(i, j - i), unit_slice, slice_file);
-    i = j + 1;
+  if (i == s.size()) return conv::end;
+  if (s[i] == ',' || s[i] == '/') return conv::ok;
+  std::string_view rest = s.substr(i);
+  p = scan_number(rest);
+  // Digits alone, then an asterisk: a repeat count, for copies of the value after it.
+  if (is_digit(rest[0]) && !p.real && p.fault == form_fault::none &&
+      byte_at(rest, p.length) == '*') {
+    std::int64_t r = 0;
+    conv c = repeat_of(p, r);
+    if (c != conv::ok) return c;
+    rest.remove_prefix(p.length + 1);
+    if (ends_number(byte_at(rest, 0))) return conv::ok;  // r* alone: empty values
+    p = scan_number(rest);
   }
-  std::size_t e = i;
-  while (e < s.size() && !ends_number(static_cast<unsigned char>(s[e]))) ++e;
-  if (e == i) {
-    if (repeated) return;  // r* alone: empty values
-    fail(c_syntax, unit_slice, slice_file);
-  }
-  T x{};
-  conv r = convert(s.substr(i, e - i), x);
-  if (r != conv::ok) raise(r, unit_slice, slice_file);
-  v = x;
+  if (!ends_number(byte_at(rest, p.length))) return conv::syntax;
+  text = rest;
+  return conv::ok;
 }
 
 std::string_view text(const c200& w) {
@@ -195,12 +204,28 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
   c.end_scan();
 }
 
+conv read_int(std::string_view slice, std::int32_t& v) {
+  std::string_view text;
+  number_parts p;
+  conv r = find_value(slice, text, p);
+  return r != conv::ok || text.empty() ? r : to_int(text, p, v);
+}
+
+conv read_real(std::string_view slice, double& v) {
+  std::string_view text;
+  number_parts p;
+  conv r = find_value(slice, text, p);
+  return r != conv::ok || text.empty() ? r : to_real(text, p, v);
+}
+
 void slice_int(std::string_view slice, std::int32_t& v) {
-  slice_value(slice, v, to_int);
+  conv r = read_int(slice, v);
+  if (r != conv::ok) raise(r, unit_slice, slice_file);
 }
 
 void slice_real(std::string_view slice, double& v) {
-  slice_value(slice, v, to_real);
+  conv r = read_real(slice, v);
+  if (r != conv::ok) raise(r, unit_slice, slice_file);
 }
 
 void bracketed_count(const c200& w, std::int32_t& v) {
@@ -210,6 +235,10 @@ void bracketed_count(const c200& w, std::int32_t& v) {
   std::size_t from = open == std::string_view::npos ? 0 : open + 1;
   std::size_t to = close == std::string_view::npos ? 0 : close;
   slice_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
+}
+
+conv read_charge(const c200& w, double& v) {
+  return read_real(charge_slice(w), v);
 }
 
 void charge_after_q(const c200& w, double& v) {

@@ -39,15 +39,22 @@ inline void read_fields(dump_cursor& c, std::initializer_list<target> targets) {
   read_fields(c, std::span<const target>(targets.begin(), targets.size()));
 }
 
-// The whole line is the text of a slice read, so running out of it before a value is found
-// is an end-of-file error on the slice's unit. An empty value leaves the target as it was.
+// A slice read: one value from the slice, which is the whole text of the read. An empty value
+// (a comma or slash first, or r* alone) is conv::ok and leaves the target as it was; running
+// out of the slice before a value is conv::end. On a failure the target is as it was.
+conv read_int(std::string_view slice, std::int32_t& v);
+conv read_real(std::string_view slice, double& v);
+
+// The same, failing on the slice's unit (end-of-file, syntax or conversion errors).
 void slice_int(std::string_view slice, std::int32_t& v);
 void slice_real(std::string_view slice, double& v);
 
 // The integer between the first "(" and the first ")" of the window.
 void bracketed_count(const c200& w, std::int32_t& v);
 
-// The real after the first "q=" of the window (from column 2 without one).
+// The real after the first "q=" of the window (from column 2 without one): the result, for a
+// read that must be able to back off, or failing as slice_real does.
+conv read_charge(const c200& w, double& v);
 void charge_after_q(const c200& w, double& v);
 
 // The slice charge_after_q reads from a window, or from a line's text of at most 200

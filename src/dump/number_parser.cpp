@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "common/arrays.hpp"
@@ -11,40 +12,41 @@ namespace chg {
 
 namespace {
 
-enum class form { integer, real, bad };
+// The bounds of Clinger's fast path: digits and a power of ten that are both exact doubles
+// give the value with one multiplication or division, rounded once and so correctly.
+// 10^15 < 2^53: any 15 significant digits are an exact double; 16 may not be.
+constexpr std::size_t max_fast_digits = 15;
+// 10^22 = 2^22 * 5^22 with 5^22 < 2^53: the largest power of ten a double holds exactly.
+constexpr std::int64_t max_exact_pow10 = 22;
+// An exponent's digits stop adding once its value passes this. The point's shift is at most
+// the text's length, so the sum cannot overflow, and a clamped exponent stays far from the fast
+// path's powers: it only ever sends a value to the general conversion, which reads the text.
+constexpr std::int64_t exponent_clamp = 100'000'000'000'000'000;  // 10^17
 
 bool is_exponent(char ch) {
   return ch == 'e' || ch == 'E' || ch == 'd' || ch == 'D' || ch == 'q' || ch == 'Q';
 }
 
-form classify(std::string_view t) {
-  std::size_t i = 0;
-  const std::size_t n = t.size();
-  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < n && is_digit(t[i])) ++i, ++digits;
-  bool real = false;
-  if (i < n && t[i] == '.') {
-    real = true;
-    ++i;
-    while (i < n && is_digit(t[i])) ++i, ++digits;
-  }
-  if (digits == 0) return form::bad;
-  if (i < n && is_exponent(t[i])) {
-    real = true;
-    ++i;
-    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t exp_digits = 0;
-    while (i < n && is_digit(t[i])) ++i, ++exp_digits;
-    if (exp_digits == 0) return form::bad;
-  }
-  if (i != n) return form::bad;
-  return real ? form::real : form::integer;
+// Charges are read once per atom line, and most are short decimals with a small power of ten:
+// they take this path. Returns false where it does not apply.
+bool fast_path(const number_parts& p, double& v) {
+  static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static_assert(std::size(pow10) == max_exact_pow10 + 1);
+  // Both operands exact doubles, so that the one rounding is the correct one: the digits...
+  if (p.digits > max_fast_digits) return false;
+  // ...and the power of ten.
+  if (p.exponent < -max_exact_pow10 || p.exponent > max_exact_pow10) return false;
+  double x = static_cast<double>(static_cast<std::int64_t>(p.mantissa));  // exact, below 2^53
+  x = p.exponent < 0 ? x / pow10[-p.exponent] : x * pow10[p.exponent];
+  v = p.negative ? -x : x;
+  return true;
 }
 
-// Converts a token of real form: the exponent letter becomes 'e' and a leading '+' goes, which
-// is the form std::from_chars takes.
-conv convert_real(std::string_view t, double& v) {
+// The general conversion of a well-formed value: std::from_chars, on the text with its
+// exponent letter made 'e' and a leading '+' dropped, the form it takes.
+conv general(std::string_view t, double& v) {
   char small[64];
   std::string large;
   char* p = small;
@@ -70,97 +72,88 @@ conv convert_real(std::string_view t, double& v) {
   return r.ec == std::errc() && r.ptr == p + n ? conv::ok : conv::syntax;
 }
 
-// Charges are read once per atom line: most are short decimals whose digits fit in 53 bits,
-// with a small power of ten. Those convert exactly with one multiplication or division of two
-// exact doubles (both operands exact, so the one rounding is the correct one); anything else
-// takes the general path. Returns false where the fast path does not apply.
-bool fast_real(std::string_view t, double& v) {
-  static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = 0;
-  const std::size_t n = t.size();
-  bool neg = false;
-  if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  std::uint64_t m = 0;
-  int digits = 0;  // significant digits taken into m
-  int scale = 0;   // the power of ten m is to be multiplied by
-  std::size_t start = i;
-  for (; i < n && is_digit(t[i]); ++i) {
-    if (m == 0 && t[i] == '0') continue;
-    if (++digits > 15) return false;
-    m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
-  }
-  std::size_t mantissa_digits = i - start;
-  if (i < n && t[i] == '.') {
-    ++i;
-    start = i;
-    for (; i < n && is_digit(t[i]); ++i) {
-      --scale;
-      if (m == 0 && t[i] == '0') continue;
-      if (++digits > 15) return false;
-      m = m * 10 + static_cast<std::uint64_t>(t[i] - '0');
-    }
-    mantissa_digits += i - start;
-  }
-  if (mantissa_digits == 0) return false;
-  if (i < n && is_exponent(t[i])) {
-    ++i;
-    bool eneg = false;
-    if (i < n && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
-    if (i == n) return false;
-    int e = 0;
-    for (; i < n && is_digit(t[i]); ++i) {
-      if (e > 1000) return false;
-      e = e * 10 + (t[i] - '0');
-    }
-    scale += eneg ? -e : e;
-  }
-  if (i != n) return false;
-  double x = static_cast<double>(m);  // exact: at most 15 digits
-  if (m != 0) {
-    if (scale < -22 || scale > 22) return false;
-    x = scale < 0 ? x / pow10[-scale] : x * pow10[scale];
-  }
-  v = neg ? -x : x;
-  return true;
-}
-
 }  // namespace
 
-conv to_int(std::string_view t, std::int32_t& v) {
-  switch (classify(t)) {
-    case form::bad:
-      return conv::syntax;
-    case form::real: {
-      double d = 0;
-      conv r = convert_real(t, d);
-      if (r != conv::ok) return r;
-      // Cut toward zero; the cut value must fit in 32 bits.
-      if (!(d > -2147483649.0 && d < 2147483648.0)) return conv::range;
-      v = static_cast<std::int32_t>(d);
-      return conv::ok;
+number_parts scan_number(std::string_view text) {
+  // The parts are kept in locals until the end: a store through a reference to the result
+  // could alias the text's bytes, and would cost a store and a load per digit.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* s = begin;
+  bool negative = false;
+  if (s != end && (*s == '+' || *s == '-')) negative = *s++ == '-';
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  // Takes a run of digits into the mantissa; gives whether there was one.
+  auto take_digits = [&] {
+    const char* const from = s;
+    for (; s != end && is_digit(*s); ++s) {
+      const auto d = static_cast<std::uint64_t>(*s - '0');
+      if (digits == 0 && d == 0) continue;  // a leading zero
+      if (digits < max_mantissa_digits) mantissa = mantissa * 10 + d;
+      ++digits;
     }
-    case form::integer:
-      break;
+    return s != from;
+  };
+  bool any_digit = take_digits();
+  bool real = false;
+  std::int64_t exponent = 0;
+  if (s != end && *s == '.') {
+    real = true;
+    const char* const fraction = ++s;
+    any_digit = take_digits() || any_digit;
+    exponent = -(s - fraction);
   }
-  bool neg = t[0] == '-';
-  if (t[0] == '+' || t[0] == '-') t.remove_prefix(1);
-  std::int64_t m = 0;  // the magnitude, stopped once out of range
-  for (char ch : t) {
-    m = m * 10 + (ch - '0');
-    if (m > int32_max + 1) return conv::range;  // room for -2147483648
+  form_fault fault = form_fault::none;
+  if (!any_digit) {
+    fault = form_fault::no_digits;
+  } else if (s != end && is_exponent(*s)) {
+    real = true;
+    ++s;
+    bool below = false;
+    if (s != end && (*s == '+' || *s == '-')) below = *s++ == '-';
+    const char* const from = s;
+    std::int64_t e = 0;
+    for (; s != end && is_digit(*s); ++s) {
+      if (e < exponent_clamp) e = e * 10 + (*s - '0');
+    }
+    if (s == from) fault = form_fault::no_exponent_digits;
+    exponent += below ? -e : e;
   }
-  if (neg) m = -m;
-  if (m > int32_max) return conv::range;
-  v = static_cast<std::int32_t>(m);
+  return {negative, mantissa, digits, exponent, real, fault, static_cast<std::size_t>(s - begin)};
+}
+
+conv to_int(std::string_view text, const number_parts& p, std::int32_t& v) {
+  if (p.fault != form_fault::none) return conv::syntax;
+  if (p.real) {
+    double d = 0;
+    conv r = to_real(text, p, d);
+    if (r != conv::ok) return r;
+    // Cut toward zero; the cut value must fit in 32 bits.
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return conv::range;
+    v = static_cast<std::int32_t>(d);
+    return conv::ok;
+  }
+  // The magnitude. A mantissa cut at max_mantissa_digits is at least 10^18: beyond it too.
+  const auto limit = static_cast<std::uint64_t>(p.negative ? int32_max + 1 : int32_max);
+  if (p.mantissa > limit) return conv::range;
+  const auto m = static_cast<std::int64_t>(p.mantissa);
+  v = static_cast<std::int32_t>(p.negative ? -m : m);
   return conv::ok;
 }
 
-conv to_real(std::string_view t, double& v) {
-  if (fast_real(t, v)) return conv::ok;
-  if (classify(t) == form::bad) return conv::syntax;
-  return convert_real(t, v);
+conv to_real(std::string_view text, const number_parts& p, double& v) {
+  if (p.fault != form_fault::none) return conv::syntax;
+  if (fast_path(p, v)) return conv::ok;
+  return general(text.substr(0, p.length), v);
+}
+
+conv to_int(std::string_view token, std::int32_t& v) {
+  return to_int(token, scan_token(token), v);
+}
+
+conv to_real(std::string_view token, double& v) {
+  return to_real(token, scan_token(token), v);
 }
 
 }  // namespace chg

@@ -1,26 +1,65 @@
 // Numeric values of the field reader: an optional sign and decimal digits, with an optional
 // decimal point and an optional exponent (E, D or Q in either case, then an optionally signed
-// integer). The form is checked here before anything is converted, so that words such as
-// "inf" or "nan", or a "1e" without exponent digits, never reach the conversion.
+// integer). One scan takes a value's text apart; the conversions work from its parts, so that
+// words such as "inf" or "nan", or a "1e" without exponent digits, never reach them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace chg {
 
-enum class conv { ok, syntax, range };
+// What a read gave: a value, or why not. `end` is a slice that ran out before a value.
+enum class conv { ok, syntax, range, end };
 
 // A decimal digit; an int, so that the end of the input (-1) is none.
 constexpr bool is_digit(int ch) {
   return ch >= '0' && ch <= '9';
 }
 
-// An integer value; a real form is converted as a real and cut toward zero. Values outside
-// the signed 32-bit range are a range failure.
-conv to_int(std::string_view token, std::int32_t& v);
+// What is wrong with the form of a value's text: no digits (as in "+", "." or "e5"), an
+// exponent letter without digits ("1e", "1e+"), or, in a token, a character that cannot
+// belong ("1x", "1.2.3", "1 ").
+enum class form_fault { none, no_digits, no_exponent_digits, stray };
 
-// A real value, rounded to the nearest double; beyond the range of a double is a range failure.
+// The significant digits the mantissa holds exactly: any 19 decimal digits fit in 64 bits.
+constexpr std::size_t max_mantissa_digits = 19;
+
+// What one scan of a value's text found.
+struct number_parts {
+  bool negative = false;
+  std::uint64_t mantissa = 0;  // the significant digits (leading zeros dropped), the first
+                               // max_mantissa_digits of them
+  std::size_t digits = 0;      // significant digits in all
+  std::int64_t exponent = 0;   // the power of ten all the digits are scaled by (point and
+                               // exponent together); a huge exponent is clamped
+  bool real = false;           // a point or an exponent letter: converted as a real
+  form_fault fault = form_fault::none;
+  std::size_t length = 0;  // bytes of the text the scan took
+};
+
+// Scans the value at the start of `text`, up to the first byte that cannot continue it (or up
+// to the fault). The caller judges the byte at `length`: a token must end there, a value read
+// in place must meet a separator there.
+number_parts scan_number(std::string_view text);
+
+// The scan of a whole token: where the scan stops short of the token's end, a stray fault.
+inline number_parts scan_token(std::string_view token) {
+  number_parts p = scan_number(token);
+  if (p.fault == form_fault::none && p.length != token.size()) p.fault = form_fault::stray;
+  return p;
+}
+
+// Converts the value `p` found at the start of `text` (a scan with a fault is a syntax
+// failure). An integer form must fit in signed 32 bits; a real form is converted as a real
+// and cut toward zero. A real is rounded to the nearest double; beyond the range of a double
+// is a range failure. The target is set only on conv::ok.
+conv to_int(std::string_view text, const number_parts& p, std::int32_t& v);
+conv to_real(std::string_view text, const number_parts& p, double& v);
+
+// The same for a whole token: a token that holds more than its value is a syntax failure.
+conv to_int(std::string_view token, std::int32_t& v);
 conv to_real(std::string_view token, double& v);
 
 }  // namespace chg

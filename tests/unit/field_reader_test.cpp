@@ -1,5 +1,6 @@
 #include "dump/field_reader.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "dump/cursor.hpp"
@@ -141,7 +142,8 @@ TEST(LineFields, ErrorsNameTheDump) {
 }
 
 // Slice reads: one value from a text. An empty value leaves the target (here 7 or 7.5) as it
-// was; running out of the text is the end of the file.
+// was; running out of the text is the end of the file. The value is scanned in place: it must
+// end at a separator.
 struct slice_case {
   const char* text;
   bool real;
@@ -188,7 +190,27 @@ const slice_case slice_cases[] = {
     {"-", true, 0, c_syntax},
     {"1e309", true, 0, c_conv},
     {"", true, 0, c_eof},
+    {"-0,", true, -0.0},
+    {"5\n", false, 5},
+    {"3*,9", true, 7.5},
+    {"4*)", false, 7},
+    {"2*1.5)", true, 1.5},
+    {"+2*5", false, 0, c_syntax},
+    {"2.5*3", true, 0, c_syntax},
+    {"00*5", false, 0, c_syntax},
+    {"1.5x", true, 0, c_syntax},
+    {"1.5\r", true, 0, c_syntax},
+    {"1e,5", true, 0, c_syntax},
+    {"1.5 2.5", true, 1.5},
 };
+
+// The result the non-raising slice reads give for a case's condition.
+conv result_of(int cond) {
+  return cond == 0        ? conv::ok
+         : cond == c_eof  ? conv::end
+         : cond == c_conv ? conv::range
+                          : conv::syntax;
+}
 
 TEST(SliceRead, Values) {
   for (const slice_case& sc : slice_cases) {
@@ -212,6 +234,26 @@ TEST(SliceRead, Values) {
     }
     ASSERT_FALSE(e) << e->text;
     EXPECT_EQ(got, sc.want);
+    EXPECT_EQ(std::signbit(got), std::signbit(sc.want));
+  }
+}
+
+TEST(SliceRead, ResultsWithoutRaising) {
+  for (const slice_case& sc : slice_cases) {
+    SCOPED_TRACE(std::string("slice: ") + sc.text);
+    double got = 0;
+    conv r;
+    if (sc.real) {
+      got = 7.5;
+      r = read_real(sc.text, got);
+    } else {
+      std::int32_t v = 7;
+      r = read_int(sc.text, v);
+      got = v;
+    }
+    EXPECT_EQ(r, result_of(sc.cond));
+    // A failed read leaves the target as it was.
+    EXPECT_EQ(got, sc.cond != 0 ? (sc.real ? 7.5 : 7) : sc.want);
   }
 }
 
@@ -267,6 +309,12 @@ TEST(SliceRead, FromTheWindow) {
         charge_after_q(window(wc.line), got);
       }
     });
+    if (!wc.count) {
+      // The form for a read that backs off: the same result, and nothing raised.
+      double q = 7.5;
+      EXPECT_EQ(read_charge(window(wc.line), q), result_of(wc.cond));
+      EXPECT_EQ(q, wc.cond != 0 ? 7.5 : wc.want);
+    }
     if (wc.cond != 0) {
       ASSERT_TRUE(e);
       EXPECT_EQ(e->cond, wc.cond);
