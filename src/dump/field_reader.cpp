@@ -260,17 +260,4 @@ std::string_view charge_slice(std::string_view t) {
   return t.substr(std::min(from, t.size()));
 }
 
-conv read_real(std::string_view slice, double& v) {
-  try {
-    slice_real(slice, v);
-  } catch (const fatal_error& e) {
-    return e.cond == c_conv ? conv::range : conv::syntax;
-  }
-  return conv::ok;
-}
-
-conv read_charge(const c200& w, double& v) {
-  return read_real(charge_slice(w), v);
-}
-
 }  // namespace chg

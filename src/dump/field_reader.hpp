@@ -64,8 +64,4 @@ inline std::string_view charge_slice(const c200& w) {
   return charge_slice(std::string_view(w.data(), w.size()));
 }
 
-// TEMPORARY
-conv read_real(std::string_view slice, double& v);
-conv read_charge(const c200& w, double& v);
-
 }  // namespace chg
