@@ -167,6 +167,68 @@ TEST(Cursor, ReadsAtMostOneBlock) {
   }
 }
 
+// A short line is taken where it lies in the buffer: its text without the line end (one CR
+// before the line feed dropped) when its line feed comes within its first 201 bytes, at any
+// block size; any other line is left for next_line, and the position stays.
+TEST(Cursor, ShortLinesInPlace) {
+  const struct {
+    std::string line;  // without its line end
+    bool taken;
+  } cases[] = {
+      {"", true},
+      {"ab", true},
+      {std::string(199, 'y') + "\r", true},
+      {std::string(200, 'y'), true},
+      {std::string(201, 'y'), false},
+      {std::string(5000, 'y'), false},
+  };
+  for (const auto& sc : cases) {
+    for (const char* end : {"\n", "\r\n"}) {
+      for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, dump_block}) {
+        SCOPED_TRACE(std::to_string(sc.line.size()) + " columns" +
+                     (end[0] == '\r' ? ", CR LF" : "") + ", block " + std::to_string(block));
+        const std::string text = sc.line + end;
+        const bool taken = sc.taken && text.size() <= 201;
+        dump_cursor c = memory_dump("first\n" + text + "next\n", "mem", block);
+        c200 w;
+        ASSERT_TRUE(c.next_line(w));
+        held_line l;
+        ASSERT_EQ(c.short_line(l), taken);
+        if (taken) {
+          std::string want = sc.line;
+          if (end[0] == '\n' && !want.empty() && want.back() == '\r') want.pop_back();
+          EXPECT_EQ(l.text, want);
+          EXPECT_EQ(l.next, static_cast<std::int64_t>(6 + text.size()));
+          c.take(l);
+        } else {
+          ASSERT_TRUE(c.next_line(w));
+        }
+        ASSERT_TRUE(c.next_line(w));
+        EXPECT_EQ(test::unpadded(w), "next");
+        // A step back after taking a line returns to it, as after next_line.
+        if (taken) {
+          c.rewind();
+          ASSERT_TRUE(c.next_line(w));
+          ASSERT_TRUE(c.short_line(l));
+          c.take(l);
+          c.step_back();
+          ASSERT_TRUE(c.short_line(l));
+          EXPECT_EQ(l.next, static_cast<std::int64_t>(6 + text.size()));
+        }
+      }
+    }
+  }
+  // The last line without a line feed, and the end of the file, are next_line's.
+  dump_cursor c = memory_dump("a\nlast", "mem", 3);
+  held_line l;
+  ASSERT_TRUE(c.short_line(l));
+  c.take(l);
+  EXPECT_FALSE(c.short_line(l));
+  c200 w;
+  ASSERT_TRUE(c.next_line(w));
+  EXPECT_FALSE(c.short_line(l));
+}
+
 TEST(Cursor, WindowIsBlankPadded) {
   dump_cursor c = memory_dump("ab\n", "mem");
   c200 w;

@@ -60,6 +60,31 @@ TEST(LabelSearch, FindsTheFirstLineHoldingTheLabelInItsWindow) {
   }
 }
 
+// A label that runs over the end of a read, at every split of it, after lines short enough
+// that bytes the buffer let go of would still look like lines: the search must keep, across
+// the read, the label's first bytes and the columns before them.
+TEST(LabelSearch, LabelAcrossTheEndOfARead) {
+  const std::string line = pad(150) + "moltype (0)";
+  for (std::size_t block : {std::size_t{4096}, std::size_t{8192}, dump_block}) {
+    for (std::size_t read_end : {block, 2 * block, 3 * block}) {
+      for (std::size_t split = 1; split < 9; ++split) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", read end " + std::to_string(read_end) +
+                     ", split " + std::to_string(split));
+        // "x\n" lines up to where the line must start for the split to fall on the read end.
+        const std::size_t start = read_end - 150 - split;
+        std::string bytes;
+        while (bytes.size() + 2 <= start) bytes += "x\n";
+        bytes += std::string(start - bytes.size(), 'x');
+        bytes.back() = '\n';
+        bytes += line + "\nafter\n";
+        dump_cursor c = memory_dump(bytes, "mem", block);
+        ASSERT_TRUE(find_line(c, "moltype ("));
+        EXPECT_EQ(next_text(c), line);
+      }
+    }
+  }
+}
+
 TEST(LabelSearch, StartsAtTheCurrentLine) {
   dump_cursor c = memory_dump("atom (1)\nx\natom (2)\n", "mem");
   test::fake_console fc;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 namespace chg::test {
@@ -49,6 +50,13 @@ std::string read_file(const std::string& path) {
 }
 
 fake_console::fake_console(std::string_view input) : con{std::tmpfile(), std::tmpfile()} {
+  // Out of descriptors, say: a clear failure rather than a crash in the test that follows.
+  if (con.in == nullptr || con.out == nullptr) {
+    for (std::FILE* f : {con.in, con.out}) {
+      if (f != nullptr) std::fclose(f);
+    }
+    throw std::runtime_error("no temporary file");
+  }
   std::fwrite(input.data(), 1, input.size(), con.in);
   std::rewind(con.in);
 }
