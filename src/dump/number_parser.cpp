@@ -18,14 +18,6 @@ namespace {
 constexpr std::size_t max_fast_digits = 15;
 // 10^22 = 2^22 * 5^22 with 5^22 < 2^53: the largest power of ten a double holds exactly.
 constexpr std::int64_t max_exact_pow10 = 22;
-// An exponent's digits stop adding once its value passes this. The point's shift is at most
-// the text's length, so the sum cannot overflow, and a clamped exponent stays far from the fast
-// path's powers: it only ever sends a value to the general conversion, which reads the text.
-constexpr std::int64_t exponent_clamp = 100'000'000'000'000'000;  // 10^17
-
-bool is_exponent(char ch) {
-  return ch == 'e' || ch == 'E' || ch == 'd' || ch == 'D' || ch == 'q' || ch == 'Q';
-}
 
 // Charges are read once per atom line, and most are short decimals with a small power of ten:
 // they take this path. Returns false where it does not apply.
@@ -57,7 +49,7 @@ conv general(std::string_view t, double& v) {
   std::size_t n = 0;
   for (char ch : t) {
     if (ch == '+' && n == 0) continue;
-    p[n++] = is_exponent(ch) ? 'e' : ch;
+    p[n++] = is_exponent_letter(ch) ? 'e' : ch;
   }
   auto r = std::from_chars(p, p + n, v);
   if (r.ec == std::errc::result_out_of_range) {
@@ -73,55 +65,6 @@ conv general(std::string_view t, double& v) {
 }
 
 }  // namespace
-
-number_parts scan_number(std::string_view text) {
-  // The parts are kept in locals until the end: a store through a reference to the result
-  // could alias the text's bytes, and would cost a store and a load per digit.
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* s = begin;
-  bool negative = false;
-  if (s != end && (*s == '+' || *s == '-')) negative = *s++ == '-';
-  std::uint64_t mantissa = 0;
-  std::size_t digits = 0;
-  // Takes a run of digits into the mantissa; gives whether there was one.
-  auto take_digits = [&] {
-    const char* const from = s;
-    for (; s != end && is_digit(*s); ++s) {
-      const auto d = static_cast<std::uint64_t>(*s - '0');
-      if (digits == 0 && d == 0) continue;  // a leading zero
-      if (digits < max_mantissa_digits) mantissa = mantissa * 10 + d;
-      ++digits;
-    }
-    return s != from;
-  };
-  bool any_digit = take_digits();
-  bool real = false;
-  std::int64_t exponent = 0;
-  if (s != end && *s == '.') {
-    real = true;
-    const char* const fraction = ++s;
-    any_digit = take_digits() || any_digit;
-    exponent = -(s - fraction);
-  }
-  form_fault fault = form_fault::none;
-  if (!any_digit) {
-    fault = form_fault::no_digits;
-  } else if (s != end && is_exponent(*s)) {
-    real = true;
-    ++s;
-    bool below = false;
-    if (s != end && (*s == '+' || *s == '-')) below = *s++ == '-';
-    const char* const from = s;
-    std::int64_t e = 0;
-    for (; s != end && is_digit(*s); ++s) {
-      if (e < exponent_clamp) e = e * 10 + (*s - '0');
-    }
-    if (s == from) fault = form_fault::no_exponent_digits;
-    exponent += below ? -e : e;
-  }
-  return {negative, mantissa, digits, exponent, real, fault, static_cast<std::size_t>(s - begin)};
-}
 
 conv to_int(std::string_view text, const number_parts& p, std::int32_t& v) {
   if (p.fault != form_fault::none) return conv::syntax;

@@ -41,7 +41,8 @@ struct number_parts {
 
 // Scans the value at the start of `text`, up to the first byte that cannot continue it (or up
 // to the fault). The caller judges the byte at `length`: a token must end there, a value read
-// in place must meet a separator there.
+// in place must meet a separator there. Defined inline below: it runs once per atom line, and
+// inlined in its caller its result need not pass through memory.
 number_parts scan_number(std::string_view text);
 
 // The scan of a whole token: where the scan stops short of the token's end, a stray fault.
@@ -61,5 +62,63 @@ conv to_real(std::string_view text, const number_parts& p, double& v);
 // The same for a whole token: a token that holds more than its value is a syntax failure.
 conv to_int(std::string_view token, std::int32_t& v);
 conv to_real(std::string_view token, double& v);
+
+// An exponent's digits stop adding once its value passes this. The point's shift is at most
+// the text's length, so the sum cannot overflow, and a clamped exponent stays far from the fast
+// path's powers: it only ever sends a value to the general conversion, which reads the text.
+constexpr std::int64_t exponent_clamp = 100'000'000'000'000'000;  // 10^17
+
+constexpr bool is_exponent_letter(char ch) {
+  return ch == 'e' || ch == 'E' || ch == 'd' || ch == 'D' || ch == 'q' || ch == 'Q';
+}
+
+inline number_parts scan_number(std::string_view text) {
+  // The parts are kept in locals until the end: a store to the result could alias the text's
+  // bytes, and would cost a store and a load per digit.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* s = begin;
+  bool negative = false;
+  if (s != end && (*s == '+' || *s == '-')) negative = *s++ == '-';
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  // Takes a run of digits into the mantissa; gives whether there was one.
+  auto take_digits = [&] {
+    const char* const from = s;
+    for (; s != end && is_digit(*s); ++s) {
+      const auto d = static_cast<std::uint64_t>(*s - '0');
+      if (digits == 0 && d == 0) continue;  // a leading zero
+      if (digits < max_mantissa_digits) mantissa = mantissa * 10 + d;
+      ++digits;
+    }
+    return s != from;
+  };
+  bool any_digit = take_digits();
+  bool real = false;
+  std::int64_t exponent = 0;
+  if (s != end && *s == '.') {
+    real = true;
+    const char* const fraction = ++s;
+    any_digit = take_digits() || any_digit;
+    exponent = -(s - fraction);
+  }
+  form_fault fault = form_fault::none;
+  if (!any_digit) {
+    fault = form_fault::no_digits;
+  } else if (s != end && is_exponent_letter(*s)) {
+    real = true;
+    ++s;
+    bool below = false;
+    if (s != end && (*s == '+' || *s == '-')) below = *s++ == '-';
+    const char* const from = s;
+    std::int64_t e = 0;
+    for (; s != end && is_digit(*s); ++s) {
+      if (e < exponent_clamp) e = e * 10 + (*s - '0');
+    }
+    if (s == from) fault = form_fault::no_exponent_digits;
+    exponent += below ? -e : e;
+  }
+  return {negative, mantissa, digits, exponent, real, fault, static_cast<std::size_t>(s - begin)};
+}
 
 }  // namespace chg
