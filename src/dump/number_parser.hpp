@@ -41,8 +41,8 @@ struct number_parts {
 
 // Scans the value at the start of `text`, up to the first byte that cannot continue it (or up
 // to the fault). The caller judges the byte at `length`: a token must end there, a value read
-// in place must meet a separator there. Inline, below: it runs once per atom line, and the
-// parts then stay in registers for the conversion.
+// in place must meet a separator there. Defined inline below: it runs once per atom line, and
+// inlined in its caller its result need not pass through memory.
 number_parts scan_number(std::string_view text);
 
 // The scan of a whole token: where the scan stops short of the token's end, a stray fault.
