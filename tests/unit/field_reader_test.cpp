@@ -296,6 +296,15 @@ const window_case window_cases[] = {
     {std::string(250, ' ') + "q=5", false, 0, c_eof},  // past column 200 it is not seen
 };
 
+// The charge's slice of a line's text as it lies in the buffer: only the text's own bytes
+// count, so a "q" that ends it is no "q=" even when an '=' follows in the buffer.
+TEST(SliceRead, ChargeSliceOfAText) {
+  const std::string held = "a1.5 q=";
+  EXPECT_EQ(charge_slice(std::string_view(held).substr(0, 6)), "1.5 q");
+  EXPECT_EQ(charge_slice(std::string_view(held)), "");
+  EXPECT_EQ(charge_slice(std::string_view(held).substr(0, 1)), "");
+}
+
 TEST(SliceRead, FromTheWindow) {
   for (const window_case& wc : window_cases) {
     SCOPED_TRACE(wc.line);
