@@ -32,10 +32,12 @@ for p in "${prefixes[@]}"; do
     command -v setpriv >/dev/null || { echo "setpriv is needed to start a server without capabilities"; exit 1; }
     runner=(setpriv --bounding-set=-all --inh-caps=-all --ambient-caps=-all)
   fi
-  # The server outlives this script: its output must not hold the caller's pipe open.
-  WINEPREFIX=$p "${runner[@]}" "$server" -p </dev/null >/dev/null 2>&1 || { echo "no Wine server for $p"; exit 1; }
-  # A fresh prefix is made once; wineboot's own processes end before the tests start.
+  # Servers outlive this script: their output must not hold the caller's pipe open.
+  # A fresh prefix is made once, under a server that ends with the last of wineboot's
+  # processes, so that the tests start with none of them left.
+  WINEPREFIX=$p "${runner[@]}" "$server" </dev/null >/dev/null 2>&1 || { echo "no Wine server for $p"; exit 1; }
   WINEPREFIX=$p "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
-  WINEPREFIX=$p "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 || { echo "Wine does not run in $p"; exit 1; }
+  WINEPREFIX=$p "$server" -w
+  WINEPREFIX=$p "${runner[@]}" "$server" -p </dev/null >/dev/null 2>&1 || { echo "no Wine server for $p"; exit 1; }
 done
 echo "Wine servers started for ${prefixes[*]}"
