@@ -11,5 +11,8 @@ echo | ../build-release/chgextract
 echo "first lines of examples/charge.txt:"
 head -n 3 charge.txt
 echo
-echo "the program is $(cd .. && pwd)/build-release/chgextract; to put it on PATH (in ~/.local/bin):"
-echo "  cmake --install build-release --prefix ~/.local"
+build=$(cd .. && pwd)/build-release
+echo "the program is $build/chgextract; to install it into ~/.local/bin (with its manual page), so"
+echo "as to run it by name from any folder, and to put that folder on PATH in this shell:"
+echo "  cmake --install $build --prefix ~/.local"
+echo '  export PATH="$HOME/.local/bin:$PATH"'

@@ -14,7 +14,7 @@ namespace {
 
 int run(chg::console& con) {
   chg::say(con, "Extract atomic charges from formatted .tpr file");
-  chg::say(con, "Version 1.1, release date: 2020-Jan-3");
+  chg::say(con, "Version " CHG_VERSION ", release date: " CHG_RELEASE_DATE);
   chg::say(con, "Programmed by the chgextract developers (see README.md for contact)");
   chg::say(con, "");
   if (!chg::file_present("dump.txt")) {

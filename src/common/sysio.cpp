@@ -19,6 +19,11 @@ condition write_open_cond(int err) {
   return err == ENOENT ? c_open : open_cond(err);
 }
 
+condition write_open_cond(const char* name, int err) {
+  struct stat st;
+  return (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) ? c_open : write_open_cond(err);
+}
+
 bool window_closes_at_exit(unsigned long processes, bool input_is_console) {
   return processes == 1 && input_is_console;
 }

@@ -36,6 +36,11 @@ condition open_cond(int err);
 // folder that does not exist) is an open failure like any other.
 condition write_open_cond(int err);
 
+// The same for a creating open of `name`, where Windows reports a directory in the way as
+// "access denied": that is an open failure, as elsewhere. `err` is the open's errno, taken
+// before the status query here can change it.
+condition write_open_cond(const char* name, int err);
+
 // The platform's own calls.
 extern const char path_separator;
 char* working_dir(char* b, std::size_t n);

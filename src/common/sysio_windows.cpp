@@ -69,9 +69,8 @@ int open_read(const char* name, condition& cond) {
 int open_write(const char* name, condition& cond) {
   int fd = _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (fd < 0) {
-    struct stat st;
-    // Windows reports a directory in the way as "access denied"; name it as elsewhere.
-    cond = (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) ? c_open : write_open_cond(errno);
+    const int err = errno;  // before any other call can change it
+    cond = write_open_cond(name, err);
     return -1;
   }
   return fd;

@@ -9,7 +9,11 @@
 #   args                   command-line words, one line
 #   charge.before          copied in as charge.txt before the run
 #   setup.sh               run in the folder before the run (links, folders, permissions)
-#   as_user                when run as root, run the utility as an unprivileged user
+#   as_user                a permission case, for a user without root's capabilities: run as
+#                          root, the utility runs as nobody, from a copy of the executable that
+#                          nobody can reach (the checkout may lie in a folder that only its
+#                          owner can enter); a Windows build run as root runs in the Wine prefix
+#                          E2E_WINE_PERM_PREFIX, whose server has no capabilities
 #   stdin_closed           run with standard input closed
 #   stdout_full            run with standard output on /dev/full (a disk that is full)
 #   memory_limit           run under `ulimit -v` of that many KiB (not with E2E_NO_ULIMIT set:
@@ -23,15 +27,16 @@
 # (/proc/<pid>/fd/0 on Linux, "standard input" on Windows) and @STDOUT@ for that of standard
 # output (/proc/<pid>/fd/1, "standard output").
 # With E2E_WINDOWS=1 the executable is a Windows build (run under Wine): its console line ends
-# are CR LF and its paths Z:\..., both read here as on Linux; cases that need another user or
-# a POSIX file type are skipped, and so are memory limits.
+# are CR LF and its paths Z:\..., both read here as on Linux; cases that need a POSIX file type
+# are skipped, and so are memory limits.
 # Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
 case_dir=$(cd "$1" && pwd); shift
 tests_dir=$(cd "$case_dir/../.." && pwd)
 name=$(basename "$case_dir")
 work=$(mktemp -d "${TMPDIR:-/tmp}/chgcase.XXXXXX")
-trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+bin=$work.bin
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$bin"' EXIT
 chmod 755 "$work"
 
 fail() { echo "FAIL $name: $*"; exit 1; }
@@ -39,8 +44,12 @@ skip() { echo "SKIP $name: $*"; exit 77; }
 
 windows=${E2E_WINDOWS:-}
 if [ -n "$windows" ]; then
-  [ -f "$case_dir/as_user" ] && skip "needs another user, which Wine does not run as"
   [ -f "$case_dir/posix_only" ] && skip "needs a POSIX file type"
+  if [ -f "$case_dir/as_user" ] && [ "$(id -u)" = 0 ]; then
+    # Wine's server, not the program, opens the files: one without root's capabilities.
+    [ -n "${E2E_WINE_PERM_PREFIX:-}" ] || skip "needs a Wine server without root's capabilities"
+    export WINEPREFIX=$E2E_WINE_PERM_PREFIX
+  fi
 fi
 
 if [ -f "$case_dir/dump.txt" ]; then cp "$case_dir/dump.txt" "$work/dump.txt"; fi
@@ -56,9 +65,17 @@ stdin_file=/dev/null
 [ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
 
 runner=()
-if [ -f "$case_dir/as_user" ] && [ "$(id -u)" = 0 ]; then
+if [ -f "$case_dir/as_user" ] && [ "$(id -u)" = 0 ] && [ -z "$windows" ]; then
   command -v setpriv >/dev/null || skip "needs setpriv to drop root"
   runner=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  # The executable (the last word of COMMAND) copied where nobody can reach it: an emulator
+  # running as nobody opens it by its path.
+  mkdir -m 755 "$bin"
+  exe=${*: -1}
+  cp "$exe" "$bin/"
+  set -- "${@:1:$#-1}" "$bin/$(basename "$exe")"
+  "${runner[@]}" test -x "$work" -a -x "$bin/$(basename "$exe")" ||
+    fail "nobody cannot reach $work: set TMPDIR to a folder that others may enter"
 fi
 
 limit=unlimited
@@ -71,7 +88,7 @@ else
   (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
 fi
 status=$?
-trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$work.out" "$work.err"' EXIT
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$bin" "$work.out" "$work.err"' EXIT
 
 # Console text as a Linux console shows it: CR LF line ends (a Windows build) read as LF, and
 # the folder and process id as placeholders.

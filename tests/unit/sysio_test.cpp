@@ -1,6 +1,9 @@
 #include "common/sysio.hpp"
 
+#include <cerrno>
+
 #include "common/console.hpp"
+#include "common/sysio_platform.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -25,6 +28,30 @@ TEST(ErrorPause, WhenTheWindowClosesAtExit) {
 #ifndef _WIN32
   EXPECT_FALSE(window_closes_at_exit());
 #endif
+}
+
+// A table that cannot be created takes its condition from the open's own errno, whatever the
+// status query of the name leaves in errno after it (ENOENT for a table not made yet).
+TEST(TableOpen, ConditionFromTheOpensErrno) {
+  const std::string dir = test::temp_dir();
+  const std::string older = test::temp_file("an older table\n", "charge.txt");
+  const struct {
+    std::string name;
+    int err;
+    condition cond;
+  } cases[] = {
+      {dir + "/charge.txt", EACCES, c_perm},          // a folder the user may not write
+      {dir + "/charge.txt", EPERM, c_perm},           // the same, as some systems say it
+      {older, EACCES, c_perm},                        // a read-only table
+      {dir, EACCES, c_open},                          // a folder in the way, as Windows says it
+      {dir + "/missing/charge.txt", ENOENT, c_open},  // a link into a folder that is not there
+      {dir + "/charge.txt", ENXIO, c_open},           // a FIFO without a reader
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name + ", errno " + std::to_string(tc.err));
+    errno = tc.err;
+    EXPECT_EQ(write_open_cond(tc.name.c_str(), tc.err), tc.cond);
+  }
 }
 
 TEST(ErrorPause, ReadsOneLineAndEndsQuietlyAtTheEndOfInput) {
