@@ -237,8 +237,19 @@ void bracketed_count(const c200& w, std::int32_t& v) {
   slice_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
 }
 
-conv read_charge(const c200& w, double& v) {
-  return read_real(charge_slice(w), v);
+conv read_charge(std::string_view text, double& v) {
+  const std::string_view slice = charge_slice(text);
+  // The usual charge, read in one pass: blanks, then a value that ends at a separator and that
+  // the fast conversion takes. Anything else (an empty value, a repeat count, a failure, a
+  // value beyond the fast path's bounds) goes the general way, which reads it again.
+  std::size_t i = 0;
+  while (i < slice.size() && slice[i] == ' ') ++i;
+  const std::string_view rest = slice.substr(i);
+  const number_parts p = scan_number(rest);
+  if (p.fault == form_fault::none && ends_number(byte_at(rest, p.length)) && fast_real(p, v)) {
+    return conv::ok;
+  }
+  return read_real(slice, v);
 }
 
 void charge_after_q(const c200& w, double& v) {

@@ -54,7 +54,10 @@ void bracketed_count(const c200& w, std::int32_t& v);
 
 // The real after the first "q=" of the window (from column 2 without one): the result, for a
 // read that must be able to back off, or failing as slice_real does.
-conv read_charge(const c200& w, double& v);
+conv read_charge(std::string_view text, double& v);
+inline conv read_charge(const c200& w, double& v) {
+  return read_charge(std::string_view(w.data(), w.size()), v);
+}
 void charge_after_q(const c200& w, double& v);
 
 // The slice charge_after_q reads from a window, or from a line's text of at most 200

@@ -19,9 +19,9 @@ constexpr std::size_t max_fast_digits = 15;
 // 10^22 = 2^22 * 5^22 with 5^22 < 2^53: the largest power of ten a double holds exactly.
 constexpr std::int64_t max_exact_pow10 = 22;
 
-// Charges are read once per atom line, and most are short decimals with a small power of ten:
-// they take this path. Returns false where it does not apply.
-bool fast_path(const number_parts& p, double& v) {
+}  // namespace
+
+bool fast_real(const number_parts& p, double& v) {
   static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -35,6 +35,8 @@ bool fast_path(const number_parts& p, double& v) {
   v = p.negative ? -x : x;
   return true;
 }
+
+namespace {
 
 // The general conversion of a well-formed value: std::from_chars, on the text with its
 // exponent letter made 'e' and a leading '+' dropped, the form it takes.
@@ -87,7 +89,7 @@ conv to_int(std::string_view text, const number_parts& p, std::int32_t& v) {
 
 conv to_real(std::string_view text, const number_parts& p, double& v) {
   if (p.fault != form_fault::none) return conv::syntax;
-  if (fast_path(p, v)) return conv::ok;
+  if (fast_real(p, v)) return conv::ok;
   return general(text.substr(0, p.length), v);
 }
 

@@ -59,6 +59,11 @@ inline number_parts scan_token(std::string_view token) {
 conv to_int(std::string_view text, const number_parts& p, std::int32_t& v);
 conv to_real(std::string_view text, const number_parts& p, double& v);
 
+// Clinger's fast path: the value of a scan without a fault whose digits and power of ten are
+// both exact doubles, with one multiplication or division; false where it does not apply.
+// Charges are read once per atom line, and most are short decimals with a small power of ten.
+bool fast_real(const number_parts& p, double& v);
+
 // The same for a whole token: a token that holds more than its value is a syntax failure.
 conv to_int(std::string_view token, std::int32_t& v);
 conv to_real(std::string_view token, double& v);

@@ -94,7 +94,7 @@ bool read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
         find_label(line.text, label::type_start) != std::string_view::npos) {
       return false;
     }
-    if (read_real(charge_slice(line.text), q) != conv::ok) return false;
+    if (read_charge(line.text, q) != conv::ok) return false;
     c.take(line);
     return true;
   }
