@@ -43,7 +43,9 @@ constexpr std::size_t template_budget = std::size_t{8} << 20;
 // write no byte of the text that the next line then loads (a load of freshly stored bytes
 // stalls).
 struct counter {
-  char d[atom_width];  // the tens and above, right-aligned, blank-padded; the last one unused
+  // The tens and above, right-aligned, blank-padded; the last byte is spare, there so that a
+  // column is read as whole words, the units digit then put in its place.
+  char d[atom_width];
   int units;
 };
 
@@ -161,13 +163,14 @@ void put_charge_lines(char* out, charge_cache& cache, const double* q, std::size
 }
 
 // n whole lines at `out`, the molecule column `mf` on each and the next global atom indices:
-// the charges from the type's template `tpl` when it has one, else from the cache.
-void put_lines(char* out, const char* tpl, charge_cache& cache, const double* q, std::size_t n,
-               std::uint64_t mf, counter& g) {
+// the charges from the type's template `tpl` when it has one, else from the cache. Not inlined,
+// like put_molecules: inlined into the loop over the runs, whose own values take the registers,
+// its counters and pointers were kept on the stack and loaded for every line.
+[[gnu::noinline]] void put_lines(char* out, const char* tpl, charge_cache& cache, const double* q,
+                                 std::size_t n, std::uint64_t mf, counter& g) {
   atom_index a = load_index(g);
   for (std::size_t j = 0; j < n; ++j, out += line_len) {
-    std::memcpy(out, tpl != nullptr ? tpl + j * line_len : charge_text(cache, q[j]),
-                charge_width);
+    std::memcpy(out, tpl != nullptr ? tpl + j * line_len : charge_text(cache, q[j]), charge_width);
     step(a, g);
     put_tail(out, mf, a);
   }
@@ -180,8 +183,8 @@ void put_lines(char* out, const char* tpl, charge_cache& cache, const double* q,
 // is a few fixed-size stores, its charge copied as 16 bytes from the template (the 4 past it
 // land in the molecule column), where a copy of the whole template would be a call per
 // molecule.
-void put_molecules(char* out, const char* tpl, std::size_t natm, std::int64_t count, counter& m,
-                   counter& g) {
+[[gnu::noinline]] void put_molecules(char* out, const char* tpl, std::size_t natm,
+                                     std::int64_t count, counter& m, counter& g) {
   atom_index a = load_index(g);
   int mu = m.units;
   for (std::int64_t k = 0; k < count; ++k) {
@@ -319,8 +322,8 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
           left = room.size() / line_len;
         }
         const std::size_t n = std::min(left, natm - i);
-        put_lines(p, tpl.empty() ? nullptr : tpl.data() + i * line_len, cache, q.data() + i, n,
-                  mf, g);
+        put_lines(p, tpl.empty() ? nullptr : tpl.data() + i * line_len, cache, q.data() + i, n, mf,
+                  g);
         p += n * line_len;
         left -= n;
         i += n;
