@@ -1,6 +1,7 @@
 #include "output/charge_writer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -42,7 +43,9 @@ constexpr std::size_t template_budget = std::size_t{8} << 20;
 // write no byte of the text that the next line then loads (a load of freshly stored bytes
 // stalls).
 struct counter {
-  char d[atom_width];  // the tens and above, right-aligned, blank-padded; the last one unused
+  // The tens and above, right-aligned, blank-padded; the last byte is spare, there so that a
+  // column is read as whole words, the units digit then put in its place.
+  char d[atom_width];
   int units;
 };
 
@@ -53,9 +56,8 @@ counter zero_counter() {
   return k;
 }
 
-void step(counter& k) {
-  if (++k.units < 10) return;
-  k.units = 0;
+// Carries a wrapped units digit into the tens and above.
+void carry(counter& k) {
   for (int i = atom_width - 2; i >= 0; --i) {
     if (k.d[i] == '9') {
       k.d[i] = '0';
@@ -66,16 +68,65 @@ void step(counter& k) {
   }
 }
 
+void step(counter& k) {
+  if (++k.units < 10) return;
+  k.units = 0;
+  carry(k);
+}
+
 void set(counter& k, std::int64_t v) {
   put_int(k.d, atom_width - 1, v / 10);
   if (v < 10) k.d[atom_width - 2] = ' ';
   k.units = static_cast<int>(v % 10);
 }
 
-// Writes the last `width` columns of the counter at `out`.
-void put(const counter& k, int width, char* out) {
-  std::memcpy(out, k.d + atom_width - width, static_cast<std::size_t>(width - 1));
-  out[width - 1] = static_cast<char>('0' + k.units);
+// The molecule column, all 8 bytes in one word: the counter's last 7 tens columns and the
+// units digit `units` in place of the spare byte after them. Built in a register: assembled in
+// memory, it would be loaded right after its bytes were stored.
+std::uint64_t mol_word(const counter& k, int units) {
+  std::uint64_t w;
+  std::memcpy(&w, k.d + atom_width - mol_width, sizeof w);
+  const auto u = static_cast<std::uint64_t>('0' + units);
+  if constexpr (std::endian::native == std::endian::little) {
+    return (w & 0x00ff'ffff'ffff'ffffu) | u << 56;
+  } else {
+    return (w & ~std::uint64_t{0xff}) | u;
+  }
+}
+
+// The global atom index while lines are written: the counter's text as the two words of the
+// column, and its units digit, in locals that stay in registers. Kept in the counter, they
+// would be loaded again for every line (the stores of the lines may alias it).
+struct atom_index {
+  std::uint64_t hi;  // the column's first 8 bytes
+  std::uint32_t lo;  // its last 4: the last tens digits and the spare byte, where the units go
+  int units;
+};
+
+atom_index load_index(const counter& g) {
+  atom_index a;
+  std::memcpy(&a.hi, g.d, sizeof a.hi);
+  std::memcpy(&a.lo, g.d + sizeof a.hi, sizeof a.lo);
+  a.units = g.units;
+  return a;
+}
+
+// Steps the index; the words are loaded again only when the tens change.
+void step(atom_index& a, counter& g) {
+  if (++a.units < 10) return;
+  g.units = 0;
+  carry(g);
+  a = load_index(g);
+}
+
+// The columns after a line's charge, at `out`: the molecule column `mf`, the atom index and
+// '\n'. The charge's copy may spill into the molecule column, written after it.
+void put_tail(char* out, std::uint64_t mf, const atom_index& a) {
+  std::memcpy(out + mol_at, &mf, sizeof mf);
+  std::memcpy(out + atom_at, &a.hi, sizeof a.hi);
+  std::memcpy(out + atom_at + sizeof a.hi, &a.lo, sizeof a.lo);
+  out[line_len - 2] = static_cast<char>('0' + a.units);
+  out[line_len - 1] = '\n';
 }
 
 // A charge's text, remembered by the bits of the double: a system has few distinct charges.
@@ -111,26 +162,45 @@ void put_charge_lines(char* out, charge_cache& cache, const double* q, std::size
   }
 }
 
-// The index columns of n lines at `out`: the molecule's `mf` and the next global indices.
-void put_indices(char* out, std::size_t n, const char* mf, counter& g) {
+// n whole lines at `out`, the molecule column `mf` on each and the next global atom indices:
+// the charges from the type's template `tpl` when it has one, else from the cache. Not inlined,
+// like put_molecules: inlined into the loop over the runs, whose own values take the registers,
+// its counters and pointers were kept on the stack and loaded for every line.
+[[gnu::noinline]] void put_lines(char* out, const char* tpl, charge_cache& cache, const double* q,
+                                 std::size_t n, std::uint64_t mf, counter& g) {
+  atom_index a = load_index(g);
   for (std::size_t j = 0; j < n; ++j, out += line_len) {
-    std::memcpy(out + mol_at, mf, mol_width);
-    step(g);
-    put(g, atom_width, out + atom_at);
+    std::memcpy(out, tpl != nullptr ? tpl + j * line_len : charge_text(cache, q[j]), charge_width);
+    step(a, g);
+    put_tail(out, mf, a);
   }
+  g.units = a.units;
 }
 
-// n whole lines at `out`, for a type without a template: each byte written once, straight
-// into the buffer.
-void put_lines(char* out, charge_cache& cache, const double* q, std::size_t n, const char* mf,
-               counter& g) {
-  for (std::size_t j = 0; j < n; ++j, out += line_len) {
-    std::memcpy(out, charge_text(cache, q[j]), charge_width);
-    std::memcpy(out + mol_at, mf, mol_width);
-    step(g);
-    put(g, atom_width, out + atom_at);
-    out[line_len - 1] = '\n';
+// `count` whole molecules of a type with the template `tpl` of `natm` lines, at `out`, which
+// has room for them: the molecule index from `m`, which stays within its 8 columns, and the
+// global atom indices from `g`. The common case of systems of many small molecules: each line
+// is a few fixed-size stores, its charge copied as 16 bytes from the template (the 4 past it
+// land in the molecule column), where a copy of the whole template would be a call per
+// molecule.
+[[gnu::noinline]] void put_molecules(char* out, const char* tpl, std::size_t natm,
+                                     std::int64_t count, counter& m, counter& g) {
+  atom_index a = load_index(g);
+  int mu = m.units;
+  for (std::int64_t k = 0; k < count; ++k) {
+    if (++mu == 10) {
+      mu = 0;
+      carry(m);
+    }
+    const std::uint64_t mf = mol_word(m, mu);
+    for (std::size_t j = 0; j < natm; ++j, out += line_len) {
+      std::memcpy(out, tpl + j * line_len, 16);
+      step(a, g);
+      put_tail(out, mf, a);
+    }
   }
+  m.units = mu;
+  g.units = a.units;
 }
 
 // charge.txt while it is written: its descriptor and the one buffer every row goes through,
@@ -222,14 +292,27 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
       set(m, mol);
       continue;
     }
-    for (std::int32_t k = 0; k < r.count; ++k) {
+    for (std::int64_t k = 0; k < r.count;) {
+      // Whole molecules that fit in the room and keep the molecule index within its columns go
+      // at once; the rest one by one, a molecule split where the room ends.
+      const std::int64_t whole = std::min<std::int64_t>(
+          {r.count - k, static_cast<std::int64_t>(left / natm), mol_max - mol});
+      if (!tpl.empty() && whole > 0) {
+        put_molecules(p, tpl.data(), natm, whole, m, g);
+        p += static_cast<std::size_t>(whole) * natm * line_len;
+        left -= static_cast<std::size_t>(whole) * natm;
+        mol += whole;
+        k += whole;
+        continue;
+      }
       step(m);
       ++mol;
-      char mf[mol_width];
+      ++k;
+      std::uint64_t mf;
       if (mol <= mol_max) {
-        put(m, mol_width, mf);
+        mf = mol_word(m, m.units);
       } else {
-        std::memset(mf, '*', mol_width);
+        std::memset(&mf, '*', sizeof mf);
       }
       for (std::size_t i = 0; i < natm;) {
         if (left == 0) {
@@ -239,12 +322,8 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
           left = room.size() / line_len;
         }
         const std::size_t n = std::min(left, natm - i);
-        if (tpl.empty()) {
-          put_lines(p, cache, q.data() + i, n, mf, g);
-        } else {
-          std::memcpy(p, tpl.data() + i * line_len, n * line_len);
-          put_indices(p, n, mf, g);
-        }
+        put_lines(p, tpl.empty() ? nullptr : tpl.data() + i * line_len, cache, q.data() + i, n, mf,
+                  g);
         p += n * line_len;
         left -= n;
         i += n;
