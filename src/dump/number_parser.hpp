@@ -4,6 +4,7 @@
 // words such as "inf" or "nan", or a "1e" without exponent digits, never reach them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -77,6 +78,11 @@ constexpr bool is_exponent_letter(char ch) {
   return ch == 'e' || ch == 'E' || ch == 'd' || ch == 'D' || ch == 'q' || ch == 'Q';
 }
 
+// A byte's value as a digit: 0 to 9 for '0' to '9', more for any other byte.
+constexpr unsigned digit_value(char ch) {
+  return static_cast<unsigned char>(ch) - unsigned{'0'};
+}
+
 inline number_parts scan_number(std::string_view text) {
   // The parts are kept in locals until the end: a store to the result could alias the text's
   // bytes, and would cost a store and a load per digit.
@@ -90,12 +96,17 @@ inline number_parts scan_number(std::string_view text) {
   // Takes a run of digits into the mantissa; gives whether there was one.
   auto take_digits = [&] {
     const char* const from = s;
-    for (; s != end && is_digit(*s); ++s) {
-      const auto d = static_cast<std::uint64_t>(*s - '0');
-      if (digits == 0 && d == 0) continue;  // a leading zero
-      if (digits < max_mantissa_digits) mantissa = mantissa * 10 + d;
-      ++digits;
+    if (digits == 0) {
+      while (s != end && *s == '0') ++s;  // leading zeros: no significant digit yet
     }
+    // The digits the mantissa has room for, then any beyond them, counted only: two loops, so
+    // that the one charges take tests nothing but the digit.
+    const char* const first = s;
+    const std::size_t room = max_mantissa_digits - std::min(digits, max_mantissa_digits);
+    const char* const full = static_cast<std::size_t>(end - s) > room ? s + room : end;
+    for (unsigned d; s != full && (d = digit_value(*s)) <= 9; ++s) mantissa = mantissa * 10 + d;
+    while (s != end && digit_value(*s) <= 9) ++s;
+    digits += static_cast<std::size_t>(s - first);
     return s != from;
   };
   bool any_digit = take_digits();
@@ -117,8 +128,8 @@ inline number_parts scan_number(std::string_view text) {
     if (s != end && (*s == '+' || *s == '-')) below = *s++ == '-';
     const char* const from = s;
     std::int64_t e = 0;
-    for (; s != end && is_digit(*s); ++s) {
-      if (e < exponent_clamp) e = e * 10 + (*s - '0');
+    for (unsigned d; s != end && (d = digit_value(*s)) <= 9; ++s) {
+      if (e < exponent_clamp) e = e * 10 + d;
     }
     if (s == from) fault = form_fault::no_exponent_digits;
     exponent += below ? -e : e;
