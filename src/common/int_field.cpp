@@ -5,7 +5,7 @@
 
 namespace chg {
 
-void put_int(char* out, int width, std::int64_t v) {
+void put_int(char* out, std::int64_t v, int width) {
   char digits[24];
   auto r = std::to_chars(digits, digits + sizeof digits, v);
   auto n = static_cast<int>(r.ptr - digits);
@@ -19,7 +19,7 @@ void put_int(char* out, int width, std::int64_t v) {
 
 std::string int_field(std::int64_t v, int width) {
   std::string s(static_cast<std::size_t>(width), ' ');
-  put_int(s.data(), width, v);
+  put_int(s.data(), v, width);
   return s;
 }
 

@@ -8,8 +8,9 @@
 namespace chg {
 
 // Writes exactly `width` characters at `out`.
-void put_int(char* out, int width, std::int64_t v);
+void put_int(char* out, std::int64_t v, int width);
 
+// The same field as a string.
 std::string int_field(std::int64_t v, int width);
 
 }  // namespace chg

@@ -1,7 +1,10 @@
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/int_field.hpp"
 #include "output/charge_format.hpp"
+#include "output/counter.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -54,6 +57,56 @@ TEST(IntField, RightAlignedOrAsterisks) {
       {-2147483648LL, 10, "**********"},
   };
   for (const auto& ic : cases) EXPECT_EQ(int_field(ic.v, ic.width), ic.text) << ic.v;
+}
+
+// The index counter from a value, stepped: the atom column (12) and the molecule column (8) it
+// shows, through both ways of stepping it. The spare byte holds a mark that must never show.
+TEST(Counter, StepsAndCarries) {
+  const struct {
+    std::int64_t from;
+    int steps;
+    const char* atom;
+    const char* mol;
+  } cases[] = {
+      {0, 0, "           0", "       0"},  // as the counter starts
+      {0, 1, "           1", "       1"},
+      {8, 1, "           9", "       9"},
+      {9, 1, "          10", "      10"},         // the first carry, into a blank
+      {19, 1, "          20", "      20"},        // a carry into a digit
+      {99, 1, "         100", "     100"},        // a carry through a 9
+      {0, 1000000, "     1000000", " 1000000"},   // through every carry up to 7 digits
+      {99999998, 1, "    99999999", "99999999"},  // the widest molecule index
+      {99999999, 1, "   100000000", "********"},  // then asterisks
+      {99999999, 11, "   100000010", "********"},
+      {2147483646, 1, "  2147483647", "********"},   // the largest index of a table
+      {99999999999, 1, "100000000000", "********"},  // the counter's last carry
+  };
+  auto columns = [](counter k, atom_index a) {
+    k.d[counter_width - 1] = '#';
+    reinterpret_cast<char*>(&a.lo)[sizeof a.lo - 1] = '#';
+    char atom[counter_width];
+    put_index(atom, a);
+    std::uint64_t mf = mol_field(k);
+    char mol[sizeof mf];
+    std::memcpy(mol, &mf, sizeof mf);
+    return std::string(atom, sizeof atom) + "|" + std::string(mol, sizeof mol);
+  };
+  for (const auto& cc : cases) {
+    SCOPED_TRACE(std::to_string(cc.from) + " and " + std::to_string(cc.steps) + " steps");
+    const std::string want = std::string(cc.atom) + "|" + cc.mol;
+    counter k = zero_counter();
+    set(k, cc.from);
+    for (int i = 0; i < cc.steps; ++i) step(k);
+    EXPECT_EQ(columns(k, load_index(k)), want) << "counter stepped";
+    EXPECT_EQ(value(k), cc.from + cc.steps);
+
+    counter g = zero_counter();
+    set(g, cc.from);
+    atom_index a = load_index(g);
+    for (int i = 0; i < cc.steps; ++i) step(a, g);
+    g.units = a.units;
+    EXPECT_EQ(columns(g, a), want) << "index stepped";
+  }
 }
 
 }  // namespace
