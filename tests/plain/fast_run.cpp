@@ -12,6 +12,7 @@
 #include "dump/dump_reader.hpp"
 #include "output/charge_writer.hpp"
 #include "runs.hpp"
+#include "text_diff.hpp"
 
 namespace chg::twin {
 
@@ -42,13 +43,9 @@ std::string drain(std::FILE* f) {
   return s;
 }
 
-// Where two texts part, with a little of each.
-std::string parting(const char* what, const std::string& a, const std::string& b) {
-  std::size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  std::size_t from = i < 40 ? 0 : i - 40;
-  return std::string(what) + " differs at byte " + std::to_string(i) + ": fast [" +
-         a.substr(from, 80) + "] plain [" + b.substr(from, 80) + "]";
+// Where two texts part: the first line that differs, as the plain run and the fast run have it.
+std::string parting(const char* what, const std::string& fast, const std::string& plain) {
+  return std::string(what) + ", " + line_difference(plain, fast, "plain", "fast");
 }
 
 }  // namespace

@@ -338,7 +338,7 @@ TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
       want += line;
     }
   }
-  EXPECT_TRUE(test::read_file(path) == want);
+  EXPECT_PRED_FORMAT2(test::same_text, want, test::read_file(path));
 }
 
 TEST(ChargeTable, TemplatesStayWithinTheirBudget) {

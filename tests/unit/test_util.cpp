@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../plain/text_diff.hpp"
+
 namespace chg::test {
 
 namespace {
@@ -93,6 +95,37 @@ std::string utf16(std::string_view text, bool little_endian) {
     out += little_endian ? unit[1] : unit[0];
   }
   return out;
+}
+
+std::string crlf(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + text.size() / 16);
+  for (char ch : text) {
+    if (ch == '\n') s += '\r';
+    s += ch;
+  }
+  return s;
+}
+
+::testing::AssertionResult same_text(const char* expected_expr, const char* actual_expr,
+                                     std::string_view expected, std::string_view actual) {
+  const std::string diff = twin::line_difference(expected, actual);
+  if (diff.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << actual_expr << " differs from " << expected_expr << " at " << diff;
+}
+
+run_log::~run_log() {
+  if (failed_ > 0) {
+    ADD_FAILURE() << failed_ << " of " << runs_ << " runs differ; the first: " << first_;
+  }
+}
+
+void run_log::add(std::string_view where, const std::string& diff, std::string_view detail) {
+  ++runs_;
+  if (diff.empty() || failed_++ > 0) return;
+  first_.assign(where).append(": ").append(diff);
+  if (!detail.empty()) first_.append("\n").append(detail);
 }
 
 dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block) {

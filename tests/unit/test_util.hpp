@@ -59,6 +59,33 @@ struct source_counts {
 // A cursor over `bytes` whose source counts into `counts`.
 dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block = dump_block);
 
+// `text` with each line feed made CR LF.
+std::string crlf(std::string_view text);
+
+// For EXPECT_PRED_FORMAT2: passes when the texts are the same, else says where they part, as
+// the first line that differs (twin::line_difference), not as the whole of both.
+::testing::AssertionResult same_text(const char* expected_expr, const char* actual_expr,
+                                     std::string_view expected, std::string_view actual);
+
+// The runs of one test that each give "" or what differs: the first that differs is reported,
+// with where it ran and its details, the others only counted, so that one fault reads in a few
+// lines and not once a run. Reports, as one failure of the test, when it goes out of scope.
+class run_log {
+ public:
+  run_log() = default;
+  run_log(const run_log&) = delete;
+  run_log& operator=(const run_log&) = delete;
+  ~run_log();
+
+  // One run: `diff` is "" when it went well; `detail` follows the first failure's report.
+  void add(std::string_view where, const std::string& diff, std::string_view detail = "");
+
+ private:
+  int runs_ = 0;
+  int failed_ = 0;
+  std::string first_;
+};
+
 // Runs f and returns the fatal error it raised, if any.
 template <class F>
 std::optional<fatal_error> fatal_of(F&& f) {

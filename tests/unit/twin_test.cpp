@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../plain/runs.hpp"
+#include "../plain/text_diff.hpp"
 #include "dump/cursor.hpp"
 #include "output/charge_writer.hpp"
 #include "test_util.hpp"
@@ -18,15 +19,15 @@ namespace {
 
 const std::size_t sweep[] = {1, 2, 3, 7, 64, 4096, dump_block};
 
-// Every run of the sweep, from memory; the real dumps also from a file.
-void expect_same(const std::string& dump, const std::string& input = "\n\n\n\n\n\n") {
+// Every run of the sweep, from memory, into the test's log; the real dumps also from a file.
+void same_runs(test::run_log& log, const std::string& where, const std::string& dump,
+               const std::string& input = "\n\n\n\n\n\n", std::string_view detail = "") {
   for (std::size_t block : sweep) {
-    SCOPED_TRACE("block " + std::to_string(block));
     twin::setup s;
     s.dump = dump;
     s.input = input;
     s.block = block;
-    EXPECT_EQ(twin::compare_runs(s), "");
+    log.add(where + ", block " + std::to_string(block), twin::compare_runs(s), detail);
   }
 }
 
@@ -41,31 +42,33 @@ std::vector<std::filesystem::path> dumps_in(const std::string& dir) {
 TEST(Twin, CaseDumps) {
   auto dumps = dumps_in(CHG_TESTS_DIR "/cases");
   EXPECT_GT(dumps.size(), 20u);
+  test::run_log log;
   for (const auto& p : dumps) {
-    SCOPED_TRACE(p.string());
     std::string bytes = test::read_file(p.string());
-    expect_same(bytes);
-    expect_same(bytes, "\n");  // a second pause meets the end of input
+    same_runs(log, p.string(), bytes);
+    same_runs(log, p.string() + ", one line of input", bytes,
+              "\n");  // a second pause meets the end
   }
 }
 
 TEST(Twin, RealDumps) {
   auto dumps = dumps_in(CHG_TESTS_DIR "/fixtures");
   EXPECT_EQ(dumps.size(), 3u);
+  test::run_log log;
   for (const auto& p : dumps) {
-    SCOPED_TRACE(p.string());
     std::string bytes = test::read_file(p.string());
-    expect_same(bytes);
+    same_runs(log, p.string(), bytes);
+    const std::string golden = test::read_file(p.parent_path().string() + "/charge.txt");
     for (std::size_t block : {std::size_t{1}, std::size_t{4096}, dump_block}) {
       twin::setup s;
       s.dump = bytes;
       s.block = block;
       s.from_file = true;
       twin::result fast = twin::fast_run(s);
-      EXPECT_EQ(twin::difference(fast, twin::plain_run(s)), "") << "from a file, block " << block;
-      EXPECT_TRUE(fast.written);
-      std::string golden = p.parent_path().string() + "/charge.txt";
-      EXPECT_TRUE(fast.table == test::read_file(golden)) << "block " << block;
+      const std::string where = p.string() + ", from a file, block " + std::to_string(block);
+      log.add(where, twin::difference(fast, twin::plain_run(s)));
+      log.add(where + ", against the golden table",
+              fast.written ? twin::line_difference(golden, fast.table) : "no table written");
     }
   }
 }
@@ -74,26 +77,29 @@ TEST(Twin, RealDumps) {
 // byte order, LF or CR LF, with a character beyond ASCII in the first line (a path). They read
 // as the plain dumps do: the same console, the same table.
 TEST(Twin, Utf16RealDumps) {
+  test::run_log log;
   for (const auto& p : dumps_in(CHG_TESTS_DIR "/fixtures")) {
     const std::string text = test::read_file(p.string());
     const std::string golden = test::read_file(p.parent_path().string() + "/charge.txt");
-    std::string crlf;
-    for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    const std::string crlf = test::crlf(text);
     for (const std::string* t : std::vector<const std::string*>{&text, &crlf}) {
       const std::string marked = "C:\\Users\\\xC5sa\\" + *t;  // U+00C5 in the first line
       for (bool le : {true, false}) {
-        SCOPED_TRACE(p.string() + (le ? ", LE" : ", BE") + (t == &crlf ? ", CR LF" : ""));
+        const std::string where =
+            p.string() + (le ? ", LE" : ", BE") + (t == &crlf ? ", CR LF" : "");
         const std::string bytes = test::utf16(marked, le);
-        expect_same(bytes);
+        same_runs(log, where, bytes);
         twin::setup s;
         s.dump = bytes;
         s.from_file = true;
         twin::result fast = twin::fast_run(s);
-        EXPECT_EQ(twin::difference(fast, twin::plain_run(s)), "");
+        log.add(where + ", from a file", twin::difference(fast, twin::plain_run(s)));
         twin::setup plain_text;
         plain_text.dump = text;
-        EXPECT_EQ(fast.console, twin::fast_run(plain_text).console);
-        EXPECT_TRUE(fast.written && fast.table == golden);
+        log.add(where + ", against the plain text's console",
+                twin::line_difference(twin::fast_run(plain_text).console, fast.console));
+        log.add(where + ", against the golden table",
+                fast.written ? twin::line_difference(golden, fast.table) : "no table written");
       }
     }
   }
@@ -156,11 +162,7 @@ struct generator {
       if (chance(10))
         d += std::string(static_cast<std::size_t>(190 + pick(15)), ' ') + "moltype (\n";
     }
-    if (chance(20)) {
-      std::string crlf;
-      for (char ch : d) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-      d = crlf;
-    }
+    if (chance(20)) d = test::crlf(d);
     if (chance(10)) d.resize(static_cast<std::size_t>(pick(static_cast<int>(d.size()))));
     return d;
   }
@@ -168,10 +170,11 @@ struct generator {
 
 TEST(Twin, GeneratedDumps) {
   generator g(20261222);
+  test::run_log log;
   for (int i = 0; i < 150; ++i) {
     std::string dump = g.make();
-    SCOPED_TRACE("generated dump " + std::to_string(i) + ":\n" + dump.substr(0, 2000));
-    expect_same(dump);
+    same_runs(log, "generated dump " + std::to_string(i), dump, "\n\n\n\n\n\n",
+              "its first 1000 bytes:\n" + dump.substr(0, 1000));
   }
 }
 
@@ -220,10 +223,8 @@ TEST(Twin, ShortcutsRefuse) {
        two + "moltype (0)\natom (1):\n q=x\nmoltype (1)\natom (1):\n q=1\n"},
       {"types without atoms", two + "moltype (0)\natom (0):\nmoltype (1)\natom (-2):\nq=1\n"},
   };
-  for (const auto& sc : cases) {
-    SCOPED_TRACE(sc.name);
-    expect_same(sc.dump);
-  }
+  test::run_log log;
+  for (const auto& sc : cases) same_runs(log, sc.name, sc.dump);
 }
 
 // Atom lines are read where they lie in the read buffer when they are short: held against the
@@ -238,20 +239,20 @@ std::string one_type(const std::vector<std::string>& lines, bool final_line_feed
   return d;
 }
 
-void expect_same_everywhere(const std::string& dump) {
-  std::string crlf;
-  for (char ch : dump) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-  for (const std::string& text : {dump, crlf}) {
-    for (const std::string& bytes : {text, test::utf16(text, true)}) {
+void same_runs_everywhere(test::run_log& log, const std::string& where, const std::string& dump) {
+  const std::string crlf = test::crlf(dump);
+  for (const std::string* text : {&dump, &crlf}) {
+    for (bool utf16 : {false, true}) {
+      const std::string bytes = utf16 ? test::utf16(*text, true) : *text;
       for (std::size_t block : sweep) {
         for (bool file : {false, true}) {
-          SCOPED_TRACE("block " + std::to_string(block) + (file ? ", file" : "") +
-                       (&text == &crlf ? ", CR LF" : "") + (bytes == text ? "" : ", UTF-16"));
           twin::setup s;
           s.dump = bytes;
           s.block = block;
           s.from_file = file;
-          EXPECT_EQ(twin::compare_runs(s), "");
+          log.add(where + ", block " + std::to_string(block) + (file ? ", file" : "") +
+                      (text == &crlf ? ", CR LF" : "") + (utf16 ? ", UTF-16" : ""),
+                  twin::compare_runs(s));
         }
       }
     }
@@ -309,13 +310,18 @@ TEST(Twin, AtomLinesInPlace) {
   shapes.push_back("x-0.75 no q");
   shapes.push_back("");
   shapes.push_back("q=");
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    SCOPED_TRACE("atom line [" + shapes[i] + "]");
+  test::run_log log;
+  for (const std::string& shape : shapes) {
+    // A long line named by its ends and its length.
+    const std::string where = shape.size() <= 60 ? "atom line [" + shape + "]"
+                                                 : "atom line of " + std::to_string(shape.size()) +
+                                                       " columns [" + shape.substr(0, 20) + "..." +
+                                                       shape.substr(shape.size() - 30) + "]";
     // The line alone; then among good lines, so that a type reads whole around it.
-    expect_same_everywhere(one_type({shapes[i]}));
-    expect_same_everywhere(one_type({" q=1", shapes[i], " q=2"}));
+    same_runs_everywhere(log, where + " alone", one_type({shape}));
+    same_runs_everywhere(log, where + " among others", one_type({" q=1", shape, " q=2"}));
     // The last line of the dump, without a line feed.
-    expect_same_everywhere(one_type({" q=1", shapes[i]}, false));
+    same_runs_everywhere(log, where + " last, no line feed", one_type({" q=1", shape}, false));
   }
 }
 
@@ -381,17 +387,14 @@ TEST(Twin, Writer) {
        types_of({water, random_charges(1500), random_charges(33000), random_charges(900), odd, ion,
                  none, random_charges(12)})},
   };
+  test::run_log log;
   for (auto& wc : cases) {
-    SCOPED_TRACE(wc.name);
     molecule_list ml{total_of(wc.runs), wc.runs};
     std::string path = test::temp_dir() + "/charge.txt";
     test::fake_console fc;
     write_charge_table(fc.con, ml, wc.tt, path.c_str());
-    std::string fast = test::read_file(path);
-    std::string plain = twin::plain_table(ml, wc.tt);
-    EXPECT_EQ(fast.size(), plain.size());
-    EXPECT_TRUE(fast == plain) << twin::difference({0, "", "", fast, true},
-                                                   {0, "", "", plain, true});
+    log.add(wc.name, twin::line_difference(twin::plain_table(ml, wc.tt), test::read_file(path),
+                                           "plain", "fast"));
   }
 }
 
