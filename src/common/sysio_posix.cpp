@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 
@@ -100,6 +103,30 @@ bool close_file(int fd) {
   // the system by the writes before: EINTR loses nothing, and a retry could close a
   // descriptor opened since.
   return close(fd) == 0 || errno == EINTR;
+}
+
+bool reserve_room(int fd, std::int64_t bytes) {
+#ifdef __linux__
+  constexpr unsigned long ext4_magic = 0xEF53;  // EXT4_SUPER_MAGIC, shared with ext2 and ext3
+  struct stat st;
+  struct statfs fs;
+  if (bytes <= 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0 ||
+      static_cast<unsigned long>(fs.f_type) != ext4_magic) {
+    return false;
+  }
+  // Even a failed reservation (ENOSPC) may leave some blocks reserved.
+  retry([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)); });
+  return true;
+#else
+  (void)fd;
+  (void)bytes;
+  return false;
+#endif
+}
+
+void release_room(int fd) {
+  const off_t here = lseek(fd, 0, SEEK_CUR);
+  if (here >= 0) retry([&] { return ftruncate(fd, here); });
 }
 
 }  // namespace chg

@@ -92,4 +92,11 @@ bool close_file(int fd) {
   return _close(fd) == 0;
 }
 
+// Not reserved on Windows: nothing measured there shows a gain.
+bool reserve_room(int, std::int64_t) {
+  return false;
+}
+
+void release_room(int) {}
+
 }  // namespace chg

@@ -213,6 +213,17 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
   close_rows(o);
 }
 
+// The table's size: a line for each atom of the whole system, at most 2^31 - 1 of them (the
+// type charges' check).
+std::int64_t table_bytes(const molecule_list& ml, const type_table& tt) {
+  std::int64_t atoms = 0;
+  for (const mol_run& r : ml.moltypearr) {
+    atoms += std::int64_t{r.count} *
+             static_cast<std::int64_t>(tt.chgmol[static_cast<std::size_t>(r.type)].size());
+  }
+  return atoms * static_cast<std::int64_t>(line_len);
+}
+
 std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
                                     std::size_t budget, charge_cache& cache) {
   // A template pays only when it is copied again: count each type's molecules, up to two.
@@ -246,7 +257,7 @@ void write_charge_table(console& con, const molecule_list& ml, const type_table&
   charge_cache cache = empty_cache();
   const std::vector<std::string> lines = type_lines(ml, tt, template_budget, cache);
 
-  out_file f(name);
+  out_file f(name, table_bytes(ml, tt));
   write_rows(f, ml, tt, lines, cache);
   f.close();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,8 +18,9 @@ constexpr std::size_t out_block = std::size_t{1} << 20;  // the buffer's bytes: 
 
 class out_file {
  public:
-  // Opens `name` for writing, creating it or emptying it.
-  explicit out_file(const char* name);
+  // Opens `name` for writing, creating it or emptying it, and reserves room for the `bytes`
+  // it will hold where that makes writing them faster (reserve_room).
+  out_file(const char* name, std::int64_t bytes);
 
   // The free end of the buffer, at least n bytes long (n at most 1 MiB): what the buffer holds
   // is written first when less is free.
@@ -41,6 +43,7 @@ class out_file {
   std::string path_;
   std::unique_ptr<char[]> buf_;
   std::size_t len_ = 0;
+  bool reserved_ = false;
 };
 
 }  // namespace chg

@@ -1,3 +1,10 @@
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#endif
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -397,6 +404,35 @@ TEST(ChargeTable, FailedWriteLeavesNoFileOpen) {
     EXPECT_EQ(open_files(), before);
     EXPECT_EQ(fc.output(), "");
   }
+}
+#endif
+
+#ifdef __linux__
+// A table cut short by a failed write holds on disk no more than it holds: what was reserved
+// for the whole table is given back. The write fails at a file-size limit of 4 MiB; the table
+// would be 33 MB.
+TEST(ChargeTable, CutShortKeepsNoReservedRoom) {
+  const std::string dir = test::temp_dir();
+  struct statfs fs;
+  if (statfs(dir.c_str(), &fs) != 0 || fs.f_type != 0xEF53) GTEST_SKIP() << "not on ext4";
+  const std::string path = dir + "/charge.txt";
+  molecule_list ml{333334, {{0, 333334}}};
+  type_table tt{1, 3, {{-0.8476, 0.4238, 0.4238}}};
+  test::fake_console fc;
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  const rlimit cut{4 << 20, old.rlim_max};
+  auto* was = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, not the process
+  setrlimit(RLIMIT_FSIZE, &cut);
+  auto e = test::fatal_of([&] { write_charge_table(fc.con, ml, tt, path.c_str()); });
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, was);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->cond, c_write);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 4 << 20);
+  EXPECT_LE(st.st_blocks * 512, 5 << 20);
 }
 #endif
 
