@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Benchmark: chgextract against the machine's own floor on three large, real inputs.
+# Benchmark: chgextract against the machine's own floor on five large, real inputs.
 #
-# usage: bench/run.sh [INPUTS_DIR] [RUNS]
-#   INPUTS_DIR  where the inputs are, or are built (needs gromacs; default /tmp/chgextract-bench)
-#   RUNS        runs of each program on each input (default 9)
-#   LEVELS      (environment) the inputs to run, default "L1 L2 L3 L2H L2D": L2H and L2D are L2
-#               with half and with twice its molecule types, to show the cost of type sections
-#               growing linearly
+# usage: bench/run.sh [-d TABLES_DIR] [INPUTS_DIR] [RUNS]
+#   -d TABLES_DIR  the folder on a disk file system where the second table's runs write their
+#                  tables (default: build-bench/tables in the checkout, on the checkout's own
+#                  file system)
+#   INPUTS_DIR     where the inputs are, or are built (needs gromacs; default /tmp/chgextract-bench)
+#   RUNS           runs of each program on each input (default 9)
+#   CHGEXTRACT     (environment) the program to measure, default a release build of this
+#                  checkout (build-bench)
+#   LEVELS         (environment) the inputs to run, default "L1 L2 L3 L2H L2D": L2H and L2D are L2
+#                  with half and with twice its molecule types, to show the cost of type sections
+#                  growing linearly
 #
-# The floor is what no program can beat: reading once, from the page cache, the part of the dump
-# that has to be read (through the last atom line of the last molecule type), plus writing a
-# file of charge.txt's size. Each run of chgextract (with its final prompt answered) is
-# interleaved with one run of each floor part; the table shows medians.
+# The first table: the floor is what no program can beat: reading once, from the page cache,
+# the part of the dump that has to be read (through the last atom line of the last molecule
+# type), plus writing a file of charge.txt's size, both beside the inputs. Each run of
+# chgextract (with its final prompt answered) is interleaved with one run of each floor part;
+# the table shows medians.
+# The second table: the same runs with the table written into TABLES_DIR, against the floor of
+# the same `dd` write of the table's size into that folder alone: there a program that
+# reserves the table's room before it writes can beat a plain write, and L1 and L3 must.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+tables=$root/build-bench/tables
+while getopts d: opt; do
+  case $opt in
+    d) tables=$OPTARG ;;
+    *) echo "usage: $0 [-d TABLES_DIR] [INPUTS_DIR] [RUNS]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
 inputs=${1:-/tmp/chgextract-bench}
 runs=${2:-9}
 levels=${LEVELS:-L1 L2 L3 L2H L2D}
@@ -21,7 +38,11 @@ missing=""
 for level in $levels; do
   [ -s "$inputs/$level/dump.txt" ] || missing="$missing $level"
 done
-case " $missing " in *" L3 "*) [ -s "$inputs/L1/dump.txt" ] || missing="L1 $missing" ;; esac
+# L3 is made from L1: L1 is built first, once.
+case " $missing " in
+  *" L1 "*) ;;
+  *" L3 "*) [ -s "$inputs/L1/dump.txt" ] || missing=" L1$missing" ;;
+esac
 
 need=()
 command -v /usr/bin/time >/dev/null || need+=(time)
@@ -42,20 +63,20 @@ fi
 build=$root/build-bench  # a release build of this checkout, beside the others
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target chgextract label_scan >/dev/null
-bin=$build/chgextract
+bin=${CHGEXTRACT:-$build/chgextract}
 
 now() { echo "${EPOCHREALTIME/./}"; }   # microseconds
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 value() { sed -n "s/^$1=//p" "$2"; }
 
-printf '%-3s %10s %10s | %9s %9s %9s %6s %6s | %8s %8s\n' level atoms molecules \
-  tool_s floor_s ratio target ok rss_MiB limit_MiB
-for level in $levels; do
-  dir=$inputs/$level
-  sh "$root/bench/dump_info.sh" "$dir/dump.txt" >"$dir/info.now"
+# run_level LEVEL WORK: RUNS runs of chgextract in WORK (its dump.txt a link to the input), each
+# beside one read of the dump's needed part and one write of the table's size into WORK; one
+# line a run in WORK/times: microseconds of the run, of the read and of the write, and the
+# run's peak resident KiB.
+run_level() {
+  local dir=$inputs/$1 work=$2 prefix table
   prefix=$(value prefix_bytes "$dir/info.now")
   table=$(value charge_bytes "$dir/info.now")
-  work=$inputs/run/$level
   rm -rf "$work"; mkdir -p "$work"
   ln -s "$dir/dump.txt" "$work/dump.txt"
   cat "$dir/dump.txt" >/dev/null  # into the page cache
@@ -69,12 +90,26 @@ for level in $levels; do
     t2=$(now)
     dd if=/dev/zero of="$work/floor.out" bs=1M count="$table" iflag=count_bytes 2>/dev/null
     t3=$(now)
-    echo "$((t1 - t0)) $((t3 - t1)) $(cat "$work/rss")" >>"$work/times"
+    echo "$((t1 - t0)) $((t2 - t1)) $((t3 - t2)) $(cat "$work/rss")" >>"$work/times"
   done
-  [ "$(stat -c %s "$work/charge.txt")" = "$table" ] || { echo "$level: charge.txt has the wrong size" >&2; exit 1; }
+  [ "$(stat -c %s "$work/charge.txt")" = "$table" ] || { echo "$1: charge.txt has the wrong size" >&2; exit 1; }
+  rm -f "$work/floor.out" "$work/charge.txt"
+}
+
+for level in $levels; do
+  sh "$root/bench/dump_info.sh" "$inputs/$level/dump.txt" >"$inputs/$level/info.now"
+done
+
+echo "tables beside the inputs ($inputs/run, $(stat -f -c %T "$inputs")); floor = read of the needed part + write of the table"
+printf '%-3s %10s %10s | %9s %9s %9s %6s %6s | %8s %8s\n' level atoms molecules \
+  tool_s floor_s ratio target ok rss_MiB limit_MiB
+for level in $levels; do
+  dir=$inputs/$level
+  work=$inputs/run/$level
+  run_level "$level" "$work"
   tool=$(awk '{ print $1 }' "$work/times" | median)
-  floor=$(awk '{ print $2 }' "$work/times" | median)
-  rss=$(awk '{ print $3 }' "$work/times" | median)
+  floor=$(awk '{ print $2 + $3 }' "$work/times" | median)
+  rss=$(awk '{ print $4 }' "$work/times" | median)
   molecules=$(value molecules "$dir/info.now")
   charges=$(awk -F: '/Number of atoms in molecular type/ { s += $2 } END { print s + 0 }' "$work/console.txt")
   case $level in L1) target=1.3 ;; L3) target=1.4 ;; *) target=1.5 ;; esac
@@ -83,9 +118,25 @@ for level in $levels; do
     limit = (4 * m + 8 * c) / 1048576 + 16; ratio = t / f
     printf "%-3s %10d %10d | %9.3f %9.3f %9.2f %6.1f %6s | %8.1f %8.1f\n", l, a, m, t / 1e6, f / 1e6,
       ratio, g, (ratio <= g && r / 1024 <= limit) ? "yes" : "NO", r / 1024, limit }'
-  rm -f "$work/floor.out"
 done
-echo "cores: $(nproc); medians of $runs runs; floor = read of the needed part + write of the table"
+
+mkdir -p "$tables"
+printf '\ntables in %s (%s); floor = dd write of the table there\n' "$tables" "$(stat -f -c %T "$tables")"
+printf '%-3s %10s %12s | %9s %9s %9s %6s %6s\n' level atoms table_bytes tool_s floor_s ratio target ok
+for level in $levels; do
+  work=$tables/$level
+  run_level "$level" "$work"
+  tool=$(awk '{ print $1 }' "$work/times" | median)
+  floor=$(awk '{ print $3 }' "$work/times" | median)
+  case $level in L1 | L3) target=0.85 ;; *) target=- ;; esac
+  awk -v l="$level" -v a="$(value atoms "$inputs/$level/info.now")" \
+      -v b="$(value charge_bytes "$inputs/$level/info.now")" -v t="$tool" -v f="$floor" -v g="$target" 'BEGIN {
+    ratio = t / f
+    printf "%-3s %10d %12d | %9.3f %9.3f %9.2f %6s %6s\n", l, a, b, t / 1e6, f / 1e6, ratio, g,
+      (g == "-") ? "-" : (ratio <= g) ? "yes" : "NO" }'
+  rm -rf "$work"
+done
+echo "cores: $(nproc); medians of $runs runs"
 # The label search's byte choice on the input of many types: memchr for a label's rarest byte
 # against std::string_view::find.
 if [ -s "$inputs/L2/dump.txt" ]; then
