@@ -129,4 +129,19 @@ void release_room(int fd) {
   if (here >= 0) retry([&] { return ftruncate(fd, here); });
 }
 
+void widen_pipe(int fd) {
+#if defined(__linux__) && defined(F_SETPIPE_SZ)
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int now = fcntl(fd, F_GETPIPE_SZ);
+  // An unprivileged process may not pass /proc/sys/fs/pipe-max-size (1 MiB by default) or its
+  // share of pipe memory: a smaller size is tried then.
+  for (int size = 1 << 20; size > now; size /= 2) {
+    if (fcntl(fd, F_SETPIPE_SZ, size) >= 0) return;
+  }
+#else
+  (void)fd;
+#endif
+}
+
 }  // namespace chg

@@ -92,11 +92,13 @@ bool close_file(int fd) {
   return _close(fd) == 0;
 }
 
-// Not reserved on Windows: nothing measured there shows a gain.
+// On Windows nothing is reserved (no measurement has shown a gain there), and a table is no pipe.
 bool reserve_room(int, std::int64_t) {
   return false;
 }
 
 void release_room(int) {}
+
+void widen_pipe(int) {}
 
 }  // namespace chg

@@ -11,6 +11,7 @@ out_file::out_file(const char* name, std::int64_t bytes)
   fd_ = file(open_write(name, cond));
   if (!fd_.is_open()) fail(cond, unit_charge, path_);
   reserved_ = reserve_room(fd_.get(), bytes);
+  widen_pipe(fd_.get());
 }
 
 void out_file::drain() {

@@ -19,7 +19,8 @@ constexpr std::size_t out_block = std::size_t{1} << 20;  // the buffer's bytes: 
 class out_file {
  public:
   // Opens `name` for writing, creating it or emptying it, and reserves room for the `bytes`
-  // it will hold where that makes writing them faster (reserve_room).
+  // it will hold or widens the pipe it is, where that makes writing them faster (reserve_room,
+  // widen_pipe).
   out_file(const char* name, std::int64_t bytes);
 
   // The free end of the buffer, at least n bytes long (n at most 1 MiB): what the buffer holds

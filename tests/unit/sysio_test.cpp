@@ -1,5 +1,10 @@
 #include "common/sysio.hpp"
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 
 #include "common/console.hpp"
@@ -63,6 +68,24 @@ TEST(ErrorPause, ReadsOneLineAndEndsQuietlyAtTheEndOfInput) {
     EXPECT_EQ(fc.input_left(), *input ? 5 : 0);
   }
 }
+
+#ifdef __linux__
+// A pipe as the table is widened to 1 MiB where the system allows it (always for root), else
+// left as wide as it was or wider.
+TEST(OutputFile, PipeWidened) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const int before = fcntl(p[1], F_GETPIPE_SZ);
+  widen_pipe(p[1]);
+  const int after = fcntl(p[1], F_GETPIPE_SZ);
+  close(p[0]);
+  close(p[1]);
+  EXPECT_GE(after, before);
+  if (geteuid() == 0) {
+    EXPECT_EQ(after, 1 << 20);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace chg
