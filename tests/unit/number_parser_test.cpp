@@ -18,6 +18,9 @@ struct real_case {
 // Digits far behind the point, then an exponent of more digits than the point's shift.
 const std::string far_point = "0." + std::string(1000, '0') + "1e";
 
+// 1 + 2^-53, exactly.
+const std::string halfway_above_1 = "1.00000000000000011102230246251565404236316680908203125";
+
 const real_case real_cases[] = {
     {"0", conv::ok, 0},
     {"-0", conv::ok, -0.0},
@@ -57,6 +60,17 @@ const real_case real_cases[] = {
     {"3e-23", conv::ok, 3e-23},
     {"-30.Q-23", conv::ok, -30e-23},
     {"000000000000000000000000000000000000000000000000000000000000000000000001.5", conv::ok, 1.5},
+    // 20 and more significant digits, where the mantissa holds the first 19.
+    {"12345678901234567890", conv::ok, 12345678901234567890.0},
+    {"99999999999999999999e-20", conv::ok, 99999999999999999999e-20},
+    {"0.000000000000000000001234567890123456789012", conv::ok, 1.234567890123456789012e-21},
+    {"-123456789012345678901234567890e-30", conv::ok, -123456789012345678901234567890e-30},
+    {"00000000001234567890123456789", conv::ok, 1234567890123456789.0},
+    // Exactly halfway between 1 and the next double: ties go to the even one; a nonzero digit
+    // far beyond the digits that can matter still lifts it.
+    {halfway_above_1, conv::ok, 1.0},
+    {halfway_above_1 + std::string(1000, '0') + "1", conv::ok, 1.0000000000000002},
+    {halfway_above_1 + std::string(1000, '0') + "e0", conv::ok, 1.0},
     // Exponents of many digits: leading zeros, a shift behind the point that brings a large
     // exponent back, and exponents beyond 64 bits.
     {"1e000000000000000000000000000005", conv::ok, 1e5},
@@ -123,6 +137,12 @@ TEST(NumberParser, Integers) {
       {"-2147483649", conv::range, 0},
       {"99999999999999999999999", conv::range, 0},
       {"10000000000", conv::range, 0},
+      {"10000000000000000000", conv::range, 0},
+      {"-99999999999999999999", conv::range, 0},
+      {"0001000000000000000000", conv::range, 0},
+      {"00000000000000000000000000002147483647", conv::ok, 2147483647},
+      {"21474836470000000000000e-13", conv::ok, 2147483647},
+      {"-2147483648999999000000000e-15", conv::ok, -2147483647 - 1},
       {"2147483647.9", conv::ok, 2147483647},
       {"-2147483648.9", conv::ok, -2147483647 - 1},
       {"2147483648.0", conv::range, 0},
@@ -184,12 +204,27 @@ TEST(NumberParser, ScanParts) {
   EXPECT_EQ(p.digits, 7u);
   EXPECT_EQ(p.exponent, -2);
   EXPECT_EQ(p.length, 15u);
-  // The mantissa holds the first 19 significant digits; the count goes on.
-  p = scan_number("0012345678901234567890123");
-  EXPECT_FALSE(p.real);
-  EXPECT_EQ(p.mantissa, 1234567890123456789u);
-  EXPECT_EQ(p.digits, 23u);
-  EXPECT_EQ(p.exponent, 0);
+  // The mantissa holds the first 19 significant digits, and its power of ten makes it the value
+  // cut there; the count goes on.
+  struct {
+    const char* text;
+    std::uint64_t mantissa;
+    std::size_t digits;
+    std::int64_t exponent;
+  } cases[] = {
+      {"0012345678901234567890123", 1234567890123456789u, 23, 4},
+      {"99999999999999999999", 9999999999999999999u, 20, 1},
+      {"1234567890.1234567890123e-3", 1234567890123456789u, 23, -12},
+      {"0.0000000000000000000001234567890123456789", 1234567890123456789u, 19, -40},
+      {"1234567890123456789.000", 1234567890123456789u, 22, 0},
+  };
+  for (const auto& sc : cases) {
+    SCOPED_TRACE(sc.text);
+    p = scan_number(sc.text);
+    EXPECT_EQ(p.mantissa, sc.mantissa);
+    EXPECT_EQ(p.digits, sc.digits);
+    EXPECT_EQ(p.exponent, sc.exponent);
+  }
 }
 
 }  // namespace
