@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -70,6 +71,21 @@ bool fast_real(const number_parts& p, double& v);
 // The same for a whole token: a token that holds more than its value is a syntax failure.
 conv to_int(std::string_view token, std::int32_t& v);
 conv to_real(std::string_view token, double& v);
+
+// Whether the standard library converts text to a T with std::from_chars: libc++ 16 has none
+// for double. A requires-expression rather than a feature-test macro, as a library may have
+// the conversion without the macro, which also stands for to_chars.
+template <class T>
+concept library_converts = requires(const char* s, T& x) {
+  std::from_chars(s, s, x);
+};
+inline constexpr bool has_library_real = library_converts<double>;
+
+// The general conversion through std::from_chars, where the library has it (and there used by
+// to_real), on the value `p` found at the start of `text` (without a fault); a value it finds
+// out of range goes to the exact conversion (decimal_to_double.hpp), which tells an overflow
+// from a value all but zero. Without std::from_chars, the exact conversion alone.
+conv library_real(std::string_view text, const number_parts& p, double& v);
 
 // An exponent's digits stop adding once its value passes this. The point's shift and the
 // digits past the mantissa are each at most the text's length, so the sum cannot overflow, and
