@@ -338,7 +338,7 @@ TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
   std::string want = "    1.500000       1           1\n";
-  char line[40];
+  char line[400];  // room for any double in %f: g++ 11 checks the bound
   for (std::size_t m = 2; m <= 3; ++m) {
     for (std::size_t i = 0; i < q.size(); ++i) {
       std::snprintf(line, sizeof line, "%12.6f%8zu%12zu\n", q[i], m, 2 + (m - 2) * q.size() + i);
