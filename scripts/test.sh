@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds chgextract every way it ships or is checked, and runs the whole suite on each build,
 # one CMake workflow preset each (CMakePresets.json, build folders under build/): gcc release,
-# then clang-tidy on src; gcc with AddressSanitizer and UndefinedBehaviorSanitizer; clang
-# release; g++ 11; clang 16 with libc++; a bounded fuzzing run (FUZZ_SECONDS, default 60); the
-# Windows build under Wine; the Arm64 and the big-endian s390x Linux builds under qemu-user;
-# then packs and checks the packages, builds the shipped programs again from a copy of the
-# sources in another folder to check that they come out the same bytes, and prints where the
-# packages are.
+# then clang-tidy on src (again after the Windows build, for its side); gcc with
+# AddressSanitizer and UndefinedBehaviorSanitizer; clang release; g++ 11; clang 16 with libc++;
+# a bounded fuzzing run (FUZZ_SECONDS, default 60); the Windows build under Wine; the Arm64 and
+# the big-endian s390x Linux builds under qemu-user; then packs and checks the packages, builds
+# the shipped programs again from a copy of the sources in another folder to check that they
+# come out the same bytes, and prints where the packages are.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -44,6 +44,7 @@ workflow fuzzing
 # permission cases when run as root) are started and stopped by the suite's own fixture.
 section "Windows (MinGW-w64), end-to-end cases under Wine"
 workflow mingw
+bash scripts/tidy.sh build/mingw
 
 for arch in aarch64 s390x; do
   section "Linux on $arch (cross build), unit tests and end-to-end cases under qemu-$arch"
