@@ -31,9 +31,11 @@ constexpr std::array<std::uint8_t, 256> rank = [] {
 // The place in the label of its rarest byte.
 std::size_t rarest(std::string_view label) {
   std::size_t best = 0;
+  std::uint8_t low = rank[static_cast<unsigned char>(label[0])];
   for (std::size_t i = 1; i < label.size(); ++i) {
-    if (rank[static_cast<unsigned char>(label[i])] <
-        rank[static_cast<unsigned char>(label[best])]) {
+    const std::uint8_t r = rank[static_cast<unsigned char>(label[i])];
+    if (r < low) {
+      low = r;
       best = i;
     }
   }
@@ -118,8 +120,12 @@ std::size_t find_label(std::string_view text, std::string_view label) {
     p = static_cast<const char*>(
         std::memchr(p, label[pivot], static_cast<std::size_t>(last - p + 1)));
     if (p == nullptr) break;
-    if (std::memcmp(p - pivot, label.data(), size) == 0) {
-      return static_cast<std::size_t>(p - pivot - text.data());
+    // Most hits are false, and most false ones differ from the label at an end: two bytes tell,
+    // where a call of memcmp costs more than the look for the next hit.
+    const char* at = p - pivot;
+    if (at[0] == label[0] && at[size - 1] == label[size - 1] &&
+        std::memcmp(at, label.data(), size) == 0) {
+      return static_cast<std::size_t>(at - text.data());
     }
     ++p;
   }
