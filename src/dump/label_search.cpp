@@ -120,8 +120,9 @@ std::size_t find_label(std::string_view text, std::string_view label) {
     p = static_cast<const char*>(
         std::memchr(p, label[pivot], static_cast<std::size_t>(last - p + 1)));
     if (p == nullptr) break;
-    // Most hits are false, and most false ones differ from the label at an end: two bytes tell,
-    // where a call of memcmp costs more than the look for the next hit.
+    // Most hits are false (a small type's section holds some 60 'l's before the next
+    // "moltype ("), and nearly every false one differs from the label at an end: two compares
+    // tell, where a call of memcmp costs some 30 instructions.
     const char* at = p - pivot;
     if (at[0] == label[0] && at[size - 1] == label[size - 1] &&
         std::memcmp(at, label.data(), size) == 0) {
