@@ -180,6 +180,7 @@ const place_case place_cases[] = {
     {"ends match, the byte after the first not", "mmltype (", "moltype (", npos},
     {"a false match, then the label", "molXype (moltype (", "moltype (", 9},
     {"repeated rarest bytes", "llmollmoltype (", "moltype (", 6},
+    {"the rarest byte twice in the label, a false start", "lll(", "ll(", 1},
     {"the label one byte after a false start", "mmoltype (", "moltype (", 1},
     {"rarest byte first in the label", "##molblock", "#molblock", 1},
     {"rarest byte last in the label", "jxjxj", "xj", 1},
