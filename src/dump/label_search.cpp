@@ -13,7 +13,9 @@ namespace {
 // over their block lists and molecule-type sections). A label is found by memchr for its
 // rarest byte: for "moltype (" that is 'l', met about 8 times less often than '(', which every
 // interaction line holds, and than 'm', with which std::string_view::find starts
-// (bench/label_scan.cpp measures the difference).
+// (bench/label_scan.cpp measures the difference). In the sections of many small types (L4 of
+// bench/make_inputs.sh) '(' and 'y' are 3 times rarer than 'l', but over proteins 8 and 12
+// times more common: 'l' stays the choice.
 constexpr std::string_view rarity =
     "!$%&;<>?@\\^`|~jXKw*Qz#WkF/"
     "M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
