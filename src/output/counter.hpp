@@ -77,7 +77,7 @@ inline bool past_mol_field(const counter& k) {
 inline std::uint64_t mol_word(const counter& k, int units) {
   std::uint64_t w;
   std::memcpy(&w, k.d + counter_width - mol_width, sizeof w);
-  const auto u = static_cast<std::uint64_t>('0' + units);
+  const auto u = std::uint64_t{'0'} + static_cast<std::uint64_t>(units);
   if constexpr (std::endian::native == std::endian::little) {
     return (w & 0x00ff'ffff'ffff'ffffu) | u << 56;
   } else {
