@@ -5,20 +5,18 @@
 #include <cstring>
 #include <span>
 
+#include "output/charge_cache.hpp"
 #include "output/charge_format.hpp"
 #include "output/counter.hpp"
 #include "output/out_file.hpp"
+#include "output/table_line.hpp"
+#include "output/type_lines.hpp"
 
 namespace chg {
 
 namespace {
 
-// The table's columns: the charge, the molecule index, the global atom index, and '\n'.
-constexpr int atom_width = 12;
-constexpr std::size_t mol_at = charge_width;
-constexpr std::size_t atom_at = mol_at + mol_width;
-constexpr std::size_t line_len = atom_at + atom_width + 1;
-// An atom index fits always, being at most 2147483647 (10 digits); the counter is that wide.
+// The index counters are as wide as the atom index's column.
 static_assert(atom_width == counter_width);
 
 // The bytes of a template line a whole molecule's line copies for its charge: one 16-byte
@@ -27,48 +25,12 @@ static_assert(atom_width == counter_width);
 constexpr std::size_t charge_copy = 16;
 static_assert(charge_width <= charge_copy && charge_copy <= atom_at);
 
-// Bytes of line templates in all, 8 MiB: memory beyond the charges themselves stays small.
-constexpr std::size_t template_budget = std::size_t{8} << 20;
-
 // The columns after a line's charge, at `out`: the molecule column `mf`, the atom index and
 // '\n'. The charge's copy may spill into the molecule column, written after it.
 void put_tail(char* out, std::uint64_t mf, const atom_index& a) {
   std::memcpy(out + mol_at, &mf, sizeof mf);
   put_index(out + atom_at, a);
   out[line_len - 1] = '\n';
-}
-
-// A charge's text, remembered by the bits of the double: a system has few distinct charges.
-struct cached {
-  std::uint64_t bits;
-  char text[charge_width];
-};
-constexpr int cache_bits = 12;
-using charge_cache = std::vector<cached>;
-
-charge_cache empty_cache() {
-  return charge_cache(std::size_t{1} << cache_bits, cached{~std::uint64_t{0}, {}});
-}
-
-const char* charge_text(charge_cache& cache, double q) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &q, sizeof bits);
-  // Fibonacci hashing: the multiplier is 2^64 divided by the golden ratio, and the top bits
-  // of the product spread even charges that differ only in their low bits.
-  cached& slot = cache[(bits * 0x9E3779B97F4A7C15u) >> (64 - cache_bits)];
-  if (slot.bits != bits) {
-    slot.bits = bits;
-    put_charge(slot.text, q);
-  }
-  return slot.text;
-}
-
-// Lines of charges with blank index columns, at `out`: a type's line template.
-void put_charge_lines(char* out, charge_cache& cache, const double* q, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j, out += line_len) {
-    std::memcpy(out, charge_text(cache, q[j]), charge_width);
-    out[line_len - 1] = '\n';
-  }
 }
 
 // n whole lines at `out`, the molecule column `mf` on each and the next global atom indices:
@@ -79,7 +41,7 @@ void put_charge_lines(char* out, charge_cache& cache, const double* q, std::size
                                  std::size_t n, std::uint64_t mf, counter& g) {
   atom_index a = load_index(g);
   for (std::size_t j = 0; j < n; ++j, out += line_len) {
-    std::memcpy(out, tpl != nullptr ? tpl + j * line_len : charge_text(cache, q[j]), charge_width);
+    std::memcpy(out, tpl != nullptr ? tpl + j * line_len : cache.text(q[j]), charge_width);
     step(a, g);
     put_tail(out, mf, a);
   }
@@ -224,37 +186,11 @@ std::int64_t table_bytes(const molecule_list& ml, const type_table& tt) {
   return atoms * static_cast<std::int64_t>(line_len);
 }
 
-std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
-                                    std::size_t budget, charge_cache& cache) {
-  // A template pays only when it is copied again: count each type's molecules, up to two.
-  std::vector<std::uint8_t> uses(tt.chgmol.size(), 0);
-  for (const mol_run& r : ml.moltypearr) {
-    std::uint8_t& u = uses[static_cast<std::size_t>(r.type)];
-    u = r.count > 1 || u > 0 ? 2 : 1;
-  }
-  std::vector<std::string> lines(tt.chgmol.size());
-  for (const mol_run& r : ml.moltypearr) {
-    const auto t = static_cast<std::size_t>(r.type);
-    const std::vector<double>& q = tt.chgmol[t];
-    if (uses[t] < 2 || !lines[t].empty() || q.size() * line_len > budget) continue;
-    budget -= q.size() * line_len;
-    lines[t].assign(q.size() * line_len, ' ');
-    put_charge_lines(lines[t].data(), cache, q.data(), q.size());
-  }
-  return lines;
-}
-
 }  // namespace
-
-std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
-                                    std::size_t budget) {
-  charge_cache cache = empty_cache();
-  return type_lines(ml, tt, budget, cache);
-}
 
 void write_charge_table(console& con, const molecule_list& ml, const type_table& tt,
                         const char* name) {
-  charge_cache cache = empty_cache();
+  charge_cache cache;
   const std::vector<std::string> lines = type_lines(ml, tt, template_budget, cache);
 
   out_file f(name, table_bytes(ml, tt));

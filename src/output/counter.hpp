@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/int_field.hpp"
+#include "output/table_line.hpp"
 
 namespace chg {
 
@@ -61,17 +62,13 @@ inline std::int64_t value(const counter& k) {
   return v * 10 + k.units;
 }
 
-// The molecule column is 8 wide: one word.
-constexpr int mol_width = 8;
-constexpr std::int64_t mol_max = 99'999'999;
-
 // Whether the value has more digits than the molecule column holds.
 inline bool past_mol_field(const counter& k) {
   return k.d[counter_width - 1 - mol_width] != ' ';
 }
 
-// The molecule column, all 8 bytes in one word: the counter's last 7 tens columns and the
-// units digit `units` in place of the spare byte after them. Built in a register: assembled in
+// The molecule column, all 8 bytes in one word (mol_width): the counter's last 7 tens columns and
+// the units digit `units` in place of the spare byte after them. Built in a register: assembled in
 // memory, it would be loaded right after its bytes were stored. Only for a value of 8 digits
 // at most (see mol_field).
 inline std::uint64_t mol_word(const counter& k, int units) {

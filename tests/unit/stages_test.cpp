@@ -13,6 +13,7 @@
 
 #include "dump/dump_reader.hpp"
 #include "output/charge_writer.hpp"
+#include "output/type_lines.hpp"
 #include "test_util.hpp"
 
 namespace chg {
