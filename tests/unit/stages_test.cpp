@@ -276,15 +276,16 @@ TEST(ChargeTable, ExpandsTypesOverMolecules) {
   type_table tt{2, 3, {{0.5, -0.5}, {-0.8476, 0.4238, 0.4238}}};
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
-  EXPECT_EQ(test::read_file(path),
-            "    0.500000       1           1\n"
-            "   -0.500000       1           2\n"
-            "   -0.847600       2           3\n"
-            "    0.423800       2           4\n"
-            "    0.423800       2           5\n"
-            "   -0.847600       3           6\n"
-            "    0.423800       3           7\n"
-            "    0.423800       3           8\n");
+  EXPECT_PRED_FORMAT2(test::same_text,
+                      "    0.500000       1           1\n"
+                      "   -0.500000       1           2\n"
+                      "   -0.847600       2           3\n"
+                      "    0.423800       2           4\n"
+                      "    0.423800       2           5\n"
+                      "   -0.847600       3           6\n"
+                      "    0.423800       3           7\n"
+                      "    0.423800       3           8\n",
+                      test::read_file(path));
   EXPECT_EQ(fc.output(),
             " \n"
             " Done! The atomic charges have been exported to charge.txt in current folder\n"
@@ -300,9 +301,10 @@ TEST(ChargeTable, MoleculeIndexPastEightColumns) {
   type_table tt{2, 1, {{-1e-9}, {}}};
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
-  EXPECT_EQ(test::read_file(path),
-            "   -0.000000********           1\n"
-            "   -0.000000********           2\n");
+  EXPECT_PRED_FORMAT2(test::same_text,
+                      "   -0.000000********           1\n"
+                      "   -0.000000********           2\n",
+                      test::read_file(path));
 }
 
 TEST(ChargeTable, MoleculesWithoutAtomsStillCount) {
@@ -325,7 +327,7 @@ TEST(ChargeTable, MoleculesWithoutAtomsStillCount) {
     std::string path = test::temp_dir() + "/charge.txt";
     test::fake_console fc;
     write_charge_table(fc.con, mc.ml, tt, path.c_str());
-    EXPECT_EQ(test::read_file(path), mc.table);
+    EXPECT_PRED_FORMAT2(test::same_text, mc.table, test::read_file(path));
   }
 }
 
