@@ -58,7 +58,7 @@ bool close_file(int fd);
 
 // Reserves the first `bytes` of the file open for writing as `fd`, before they are written,
 // where that makes writing them faster: a regular file on ext4 (a 1 GB table is then written
-// in two thirds of the time; on tmpfs it is slower, and elsewhere it was not measured). The
+// in two thirds of the time or less; on tmpfs it is slower, elsewhere it was not measured). The
 // file's size still grows only with the writes, and a failure is ignored: a full disk is then
 // reported by the write that meets it. True when blocks may have been reserved.
 bool reserve_room(int fd, std::int64_t bytes);
