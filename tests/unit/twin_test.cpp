@@ -39,6 +39,28 @@ std::vector<std::filesystem::path> dumps_in(const std::string& dir) {
   return found;
 }
 
+// What a failure says: the first line that differs, numbered, as it stands in each text.
+TEST(Twin, FailuresShowTheFirstDifferingLine) {
+  const struct {
+    const char* expected;
+    const char* actual;
+    const char* said;
+  } cases[] = {
+      {"a\nb\n", "a\nb\n", ""},
+      {"a\nb\nc\n", "a\nx\nc\n", "line 2:\n  expected [b]\n  actual   [x]"},
+      {"a\nb\n", "a\n", "line 2:\n  expected [b]\n  actual   (end of text)"},
+      {"a\nb\n", "a\nb", "line 2:\n  expected [b]\n  actual   [b] (no line feed)"},
+      {"a\r\n", "a\n", "line 1:\n  expected [a\\x0d]\n  actual   [a]"},
+  };
+  for (const auto& fc : cases) {
+    EXPECT_EQ(twin::line_difference(fc.expected, fc.actual), fc.said) << fc.expected;
+  }
+  const std::string longer(200, 'y');
+  EXPECT_EQ(twin::line_difference(longer, "z"),
+            "line 1:\n  expected [" + std::string(160, 'y') +
+                "...] (no line feed)\n  actual   [z] (no line feed)");
+}
+
 TEST(Twin, CaseDumps) {
   auto dumps = dumps_in(CHG_TESTS_DIR "/cases");
   EXPECT_GT(dumps.size(), 20u);
