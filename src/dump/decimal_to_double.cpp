@@ -71,13 +71,6 @@ void shl(big& x, std::size_t s) {
   trim(x);
 }
 
-// x = x / 2.
-void shr1(big& x) {
-  for (std::size_t i = 0; i + 1 < x.size; ++i) x.limb[i] = (x.limb[i] >> 1) | (x.limb[i + 1] << 31);
-  if (x.size != 0) x.limb[x.size - 1] >>= 1;
-  trim(x);
-}
-
 int compare(const big& a, const big& b) {
   if (a.size != b.size) return a.size < b.size ? -1 : 1;
   for (std::size_t i = a.size; i-- > 0;) {
@@ -97,23 +90,56 @@ void sub(big& a, const big& b) {
   trim(a);
 }
 
-// The quotient a / b, a quotient of at most 64 bits, one bit a step; a is left holding the
-// remainder.
+// a = a + b.
+void add(big& a, const big& b) {
+  std::uint64_t carry = 0;
+  const std::size_t n = std::max(a.size, b.size);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t t =
+        std::uint64_t{i < a.size ? a.limb[i] : 0u} + (i < b.size ? b.limb[i] : 0u) + carry;
+    a.limb[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  a.size = n;
+  if (carry != 0) a.limb[a.size++] = static_cast<std::uint32_t>(carry);
+}
+
+// x = x * m, in two halves of 32 bits.
+void mul64(big& x, std::uint64_t m) {
+  big high = x;
+  mul_add(high, static_cast<std::uint32_t>(m >> 32), 0);
+  shl(high, 32);
+  mul_add(x, static_cast<std::uint32_t>(m), 0);
+  add(x, high);
+}
+
+// The 64 bits of x from bit s up.
+std::uint64_t bits_from(const big& x, std::size_t s) {
+  const std::size_t w = s / 32;
+  const unsigned o = static_cast<unsigned>(s % 32);
+  auto at = [&](std::size_t i) -> std::uint64_t { return i < x.size ? x.limb[i] : 0u; };
+  const std::uint64_t low = at(w) | at(w + 1) << 32;
+  return o == 0 ? low : low >> o | at(w + 2) << (64 - o);
+}
+
+// The quotient a / b, for a quotient below 2^54; a is left holding the remainder. An estimate
+// from the leading 64 bits of each, through doubles, is within 9 of it (three roundings and
+// the bits cut off: a relative error below 2^-51); the remainder then corrects it.
 std::uint64_t divide(big& a, const big& b) {
   const std::size_t na = bits(a);
   const std::size_t nb = bits(b);
   if (na < nb) return 0;
-  big d = b;
-  shl(d, na - nb);
-  std::uint64_t q = 0;
-  for (std::size_t i = na - nb + 1; i-- > 0;) {
-    q <<= 1;
-    if (compare(a, d) >= 0) {
-      sub(a, d);
-      q |= 1;
-    }
-    if (i != 0) shr1(d);
-  }
+  const std::size_t sa = na > 64 ? na - 64 : 0;
+  const std::size_t sb = nb > 64 ? nb - 64 : 0;
+  const double estimate =
+      std::ldexp(static_cast<double>(bits_from(a, sa)) / static_cast<double>(bits_from(b, sb)),
+                 static_cast<int>(sa) - static_cast<int>(sb));
+  std::uint64_t q = static_cast<std::uint64_t>(estimate);
+  big product = b;
+  mul64(product, q);
+  for (; compare(product, a) > 0; --q) sub(product, b);
+  sub(a, product);
+  for (; compare(a, b) >= 0; ++q) sub(a, b);
   return q;
 }
 
