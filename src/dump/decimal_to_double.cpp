@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace chg {
 
@@ -147,32 +148,14 @@ std::uint64_t divide(big& a, const big& b) {
 constexpr int min_binary_exponent = -1074;
 constexpr int significand_bits = 53;
 
-}  // namespace
-
-conv decimal_to_double(std::string_view text, const number_parts& p, double& v) {
-  const double zero = p.negative ? -0.0 : 0.0;
-  if (p.digits == 0) {
-    v = zero;
-    return conv::ok;
-  }
-  // The power of ten just above the value: 10^(top - 1) <= value < 10^top.
-  const std::int64_t top =
-      p.exponent + static_cast<std::int64_t>(std::min(p.digits, max_mantissa_digits));
-  if (top > 309) return conv::range;  // at least 10^309, beyond the largest double (1.8e308)
-  if (top <= -324) {                  // below 10^-324, under half the smallest subnormal (4.9e-324)
-    v = zero;
-    return conv::ok;
-  }
-
-  // The significant digits as an integer, nine at a time; past max_exact_digits, a sticky 1
-  // for any nonzero one.
+// The significant digits of a value's text into num, nine at a time; past max_exact_digits, a
+// sticky 1 for any nonzero one. Gives the digits num holds.
+std::size_t read_digits(std::string_view text, big& num) {
   static constexpr std::uint32_t pow10[] = {1,      10,      100,      1000,      10000,
                                             100000, 1000000, 10000000, 100000000, 1000000000};
-  big num;
   std::size_t kept = 0;
   std::uint32_t chunk = 0;
   std::size_t in_chunk = 0;
-  bool sticky = false;
   for (char ch : text) {
     if (ch == '+' || ch == '-' || ch == '.') continue;  // the sign, the point
     const unsigned d = digit_value(ch);
@@ -180,8 +163,9 @@ conv decimal_to_double(std::string_view text, const number_parts& p, double& v) 
     if (d == 0 && kept == 0) continue;  // a leading zero
     if (kept == max_exact_digits) {
       if (d == 0) continue;
-      sticky = true;
-      break;
+      mul_add(num, pow10[in_chunk], chunk);
+      mul_add(num, 10, 1);
+      return kept + 1;
     }
     chunk = chunk * 10 + d;
     ++kept;
@@ -192,23 +176,17 @@ conv decimal_to_double(std::string_view text, const number_parts& p, double& v) 
     }
   }
   mul_add(num, pow10[in_chunk], chunk);
-  if (sticky) {
-    mul_add(num, 10, 1);
-    ++kept;
-  }
+  return kept;
+}
 
-  // value = num / den * 2^e, with 10^e10 split into 5^e10 and 2^e10; e10 is within
-  // -1124 to 308 after the checks above.
-  const int e10 = static_cast<int>(top - static_cast<std::int64_t>(kept));
+// The double nearest to num * 10^e10 (e10 from -1124 to 308), or infinity beyond the largest.
+double nearest(big& num, int e10) {
+  // num / den * 2^e10, with 10^e10 split into 5^e10 and 2^e10...
   big den;
   den.limb[0] = 1;
   den.size = 1;
-  if (e10 >= 0) {
-    mul_pow5(num, static_cast<unsigned>(e10));
-  } else {
-    mul_pow5(den, static_cast<unsigned>(-e10));
-  }
-  // Scaled by 2^k so that the quotient has 53 or 54 bits, or fewer where the value is
+  mul_pow5(e10 >= 0 ? num : den, static_cast<unsigned>(std::abs(e10)));
+  // ...scaled by 2^k so that the quotient has 53 or 54 bits, or fewer where the value is
   // subnormal and the smallest subnormal is the quotient's unit.
   const int a = static_cast<int>(bits(num));
   const int b = static_cast<int>(bits(den));
@@ -232,7 +210,29 @@ conv decimal_to_double(std::string_view text, const number_parts& p, double& v) 
   }
   if (up) ++q;
   // Exact: q is at most 2^53, and scale is at least the smallest subnormal's exponent.
-  const double x = std::ldexp(static_cast<double>(q), scale);
+  return std::ldexp(static_cast<double>(q), scale);
+}
+
+}  // namespace
+
+conv decimal_to_double(std::string_view text, const number_parts& p, double& v) {
+  const double zero = p.negative ? -0.0 : 0.0;
+  if (p.digits == 0) {
+    v = zero;
+    return conv::ok;
+  }
+  // The power of ten just above the value: 10^(top - 1) <= value < 10^top.
+  const std::int64_t top =
+      p.exponent + static_cast<std::int64_t>(std::min(p.digits, max_mantissa_digits));
+  if (top > 309) return conv::range;  // at least 10^309, beyond the largest double (1.8e308)
+  if (top <= -324) {                  // below 10^-324, under half the smallest subnormal (4.9e-324)
+    v = zero;
+    return conv::ok;
+  }
+  big num;
+  const std::size_t kept = read_digits(text, num);
+  // Within -1124 to 308 after the checks above.
+  const double x = nearest(num, static_cast<int>(top - static_cast<std::int64_t>(kept)));
   if (std::isinf(x)) return conv::range;
   v = p.negative ? -x : x;
   return conv::ok;
