@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace chg {
 
@@ -71,13 +72,6 @@ void shl(big& x, std::size_t s) {
   trim(x);
 }
 
-// x = x / 2.
-void shr1(big& x) {
-  for (std::size_t i = 0; i + 1 < x.size; ++i) x.limb[i] = (x.limb[i] >> 1) | (x.limb[i + 1] << 31);
-  if (x.size != 0) x.limb[x.size - 1] >>= 1;
-  trim(x);
-}
-
 int compare(const big& a, const big& b) {
   if (a.size != b.size) return a.size < b.size ? -1 : 1;
   for (std::size_t i = a.size; i-- > 0;) {
@@ -97,23 +91,56 @@ void sub(big& a, const big& b) {
   trim(a);
 }
 
-// The quotient a / b, a quotient of at most 64 bits, one bit a step; a is left holding the
-// remainder.
+// a = a + b.
+void add(big& a, const big& b) {
+  std::uint64_t carry = 0;
+  const std::size_t n = std::max(a.size, b.size);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t t =
+        std::uint64_t{i < a.size ? a.limb[i] : 0u} + (i < b.size ? b.limb[i] : 0u) + carry;
+    a.limb[i] = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  a.size = n;
+  if (carry != 0) a.limb[a.size++] = static_cast<std::uint32_t>(carry);
+}
+
+// x = x * m, in two halves of 32 bits.
+void mul64(big& x, std::uint64_t m) {
+  big high = x;
+  mul_add(high, static_cast<std::uint32_t>(m >> 32), 0);
+  shl(high, 32);
+  mul_add(x, static_cast<std::uint32_t>(m), 0);
+  add(x, high);
+}
+
+// The 64 bits of x from bit s up.
+std::uint64_t bits_from(const big& x, std::size_t s) {
+  const std::size_t w = s / 32;
+  const unsigned o = static_cast<unsigned>(s % 32);
+  auto at = [&](std::size_t i) -> std::uint64_t { return i < x.size ? x.limb[i] : 0u; };
+  const std::uint64_t low = at(w) | at(w + 1) << 32;
+  return o == 0 ? low : low >> o | at(w + 2) << (64 - o);
+}
+
+// The quotient a / b, for a quotient below 2^54; a is left holding the remainder. An estimate
+// from the leading 64 bits of each, through doubles, is within 9 of it (three roundings and
+// the bits cut off: a relative error below 2^-51); the remainder then corrects it.
 std::uint64_t divide(big& a, const big& b) {
   const std::size_t na = bits(a);
   const std::size_t nb = bits(b);
   if (na < nb) return 0;
-  big d = b;
-  shl(d, na - nb);
-  std::uint64_t q = 0;
-  for (std::size_t i = na - nb + 1; i-- > 0;) {
-    q <<= 1;
-    if (compare(a, d) >= 0) {
-      sub(a, d);
-      q |= 1;
-    }
-    if (i != 0) shr1(d);
-  }
+  const std::size_t sa = na > 64 ? na - 64 : 0;
+  const std::size_t sb = nb > 64 ? nb - 64 : 0;
+  const double estimate =
+      std::ldexp(static_cast<double>(bits_from(a, sa)) / static_cast<double>(bits_from(b, sb)),
+                 static_cast<int>(sa) - static_cast<int>(sb));
+  std::uint64_t q = static_cast<std::uint64_t>(estimate);
+  big product = b;
+  mul64(product, q);
+  for (; compare(product, a) > 0; --q) sub(product, b);
+  sub(a, product);
+  for (; compare(a, b) >= 0; ++q) sub(a, b);
   return q;
 }
 
@@ -121,32 +148,14 @@ std::uint64_t divide(big& a, const big& b) {
 constexpr int min_binary_exponent = -1074;
 constexpr int significand_bits = 53;
 
-}  // namespace
-
-conv decimal_to_double(std::string_view text, const number_parts& p, double& v) {
-  const double zero = p.negative ? -0.0 : 0.0;
-  if (p.digits == 0) {
-    v = zero;
-    return conv::ok;
-  }
-  // The power of ten just above the value: 10^(top - 1) <= value < 10^top.
-  const std::int64_t top =
-      p.exponent + static_cast<std::int64_t>(std::min(p.digits, max_mantissa_digits));
-  if (top > 309) return conv::range;  // at least 10^309, beyond the largest double (1.8e308)
-  if (top <= -324) {                  // below 10^-324, under half the smallest subnormal (4.9e-324)
-    v = zero;
-    return conv::ok;
-  }
-
-  // The significant digits as an integer, nine at a time; past max_exact_digits, a sticky 1
-  // for any nonzero one.
+// The significant digits of a value's text into num, nine at a time; past max_exact_digits, a
+// sticky 1 for any nonzero one. Gives the digits num holds.
+std::size_t read_digits(std::string_view text, big& num) {
   static constexpr std::uint32_t pow10[] = {1,      10,      100,      1000,      10000,
                                             100000, 1000000, 10000000, 100000000, 1000000000};
-  big num;
   std::size_t kept = 0;
   std::uint32_t chunk = 0;
   std::size_t in_chunk = 0;
-  bool sticky = false;
   for (char ch : text) {
     if (ch == '+' || ch == '-' || ch == '.') continue;  // the sign, the point
     const unsigned d = digit_value(ch);
@@ -154,8 +163,9 @@ conv decimal_to_double(std::string_view text, const number_parts& p, double& v) 
     if (d == 0 && kept == 0) continue;  // a leading zero
     if (kept == max_exact_digits) {
       if (d == 0) continue;
-      sticky = true;
-      break;
+      mul_add(num, pow10[in_chunk], chunk);
+      mul_add(num, 10, 1);
+      return kept + 1;
     }
     chunk = chunk * 10 + d;
     ++kept;
@@ -166,23 +176,17 @@ conv decimal_to_double(std::string_view text, const number_parts& p, double& v) 
     }
   }
   mul_add(num, pow10[in_chunk], chunk);
-  if (sticky) {
-    mul_add(num, 10, 1);
-    ++kept;
-  }
+  return kept;
+}
 
-  // value = num / den * 2^e, with 10^e10 split into 5^e10 and 2^e10; e10 is within
-  // -1124 to 308 after the checks above.
-  const int e10 = static_cast<int>(top - static_cast<std::int64_t>(kept));
+// The double nearest to num * 10^e10 (e10 from -1124 to 308), or infinity beyond the largest.
+double nearest(big& num, int e10) {
+  // num / den * 2^e10, with 10^e10 split into 5^e10 and 2^e10...
   big den;
   den.limb[0] = 1;
   den.size = 1;
-  if (e10 >= 0) {
-    mul_pow5(num, static_cast<unsigned>(e10));
-  } else {
-    mul_pow5(den, static_cast<unsigned>(-e10));
-  }
-  // Scaled by 2^k so that the quotient has 53 or 54 bits, or fewer where the value is
+  mul_pow5(e10 >= 0 ? num : den, static_cast<unsigned>(std::abs(e10)));
+  // ...scaled by 2^k so that the quotient has 53 or 54 bits, or fewer where the value is
   // subnormal and the smallest subnormal is the quotient's unit.
   const int a = static_cast<int>(bits(num));
   const int b = static_cast<int>(bits(den));
@@ -206,7 +210,29 @@ conv decimal_to_double(std::string_view text, const number_parts& p, double& v) 
   }
   if (up) ++q;
   // Exact: q is at most 2^53, and scale is at least the smallest subnormal's exponent.
-  const double x = std::ldexp(static_cast<double>(q), scale);
+  return std::ldexp(static_cast<double>(q), scale);
+}
+
+}  // namespace
+
+conv decimal_to_double(std::string_view text, const number_parts& p, double& v) {
+  const double zero = p.negative ? -0.0 : 0.0;
+  if (p.digits == 0) {
+    v = zero;
+    return conv::ok;
+  }
+  // The power of ten just above the value: 10^(top - 1) <= value < 10^top.
+  const std::int64_t top =
+      p.exponent + static_cast<std::int64_t>(std::min(p.digits, max_mantissa_digits));
+  if (top > 309) return conv::range;  // at least 10^309, beyond the largest double (1.8e308)
+  if (top <= -324) {                  // below 10^-324, under half the smallest subnormal (4.9e-324)
+    v = zero;
+    return conv::ok;
+  }
+  big num;
+  const std::size_t kept = read_digits(text, num);
+  // Within -1124 to 308 after the checks above.
+  const double x = nearest(num, static_cast<int>(top - static_cast<std::int64_t>(kept)));
   if (std::isinf(x)) return conv::range;
   v = p.negative ? -x : x;
   return conv::ok;

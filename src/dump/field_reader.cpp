@@ -245,6 +245,14 @@ conv read_charge(std::string_view text, double& v) {
   std::size_t i = 0;
   while (i < slice.size() && slice[i] == ' ') ++i;
   const std::string_view rest = slice.substr(i);
+  // The dump's own form first, converted without the scan: over the benchmark's L2, 197
+  // instructions a charge against 348, the search for "q=" included.
+  double d = 0;
+  const std::size_t n = dump_form_real(rest, d);
+  if (n != 0 && ends_number(byte_at(rest, n))) {
+    v = d;
+    return conv::ok;
+  }
   const number_parts p = scan_number(rest);
   if (p.fault == form_fault::none && ends_number(byte_at(rest, p.length)) && fast_real(p, v)) {
     return conv::ok;

@@ -1,7 +1,6 @@
 #include "dump/number_parser.hpp"
 
 #include <charconv>
-#include <iterator>
 #include <string>
 
 #include "common/arrays.hpp"
@@ -15,22 +14,16 @@ namespace {
 // give the value with one multiplication or division, rounded once and so correctly.
 // 10^15 < 2^53: any 15 significant digits are an exact double; 16 may not be.
 constexpr std::size_t max_fast_digits = 15;
-// 10^22 = 2^22 * 5^22 with 5^22 < 2^53: the largest power of ten a double holds exactly.
-constexpr std::int64_t max_exact_pow10 = 22;
 
 }  // namespace
 
 bool fast_real(const number_parts& p, double& v) {
-  static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  static_assert(std::size(pow10) == max_exact_pow10 + 1);
   // Both operands exact doubles, so that the one rounding is the correct one: the digits...
   if (p.digits > max_fast_digits) return false;
   // ...and the power of ten.
   if (p.exponent < -max_exact_pow10 || p.exponent > max_exact_pow10) return false;
   double x = static_cast<double>(static_cast<std::int64_t>(p.mantissa));  // exact, below 2^53
-  x = p.exponent < 0 ? x / pow10[-p.exponent] : x * pow10[p.exponent];
+  x = p.exponent < 0 ? x / exact_pow10[-p.exponent] : x * exact_pow10[p.exponent];
   v = p.negative ? -x : x;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace chg {
@@ -68,6 +69,22 @@ conv to_real(std::string_view text, const number_parts& p, double& v);
 // Charges are read once per atom line, and most are short decimals with a small power of ten.
 bool fast_real(const number_parts& p, double& v);
 
+// 10^22 = 2^22 * 5^22 with 5^22 < 2^53: the largest power of ten a double holds exactly.
+constexpr std::int64_t max_exact_pow10 = 22;
+inline constexpr double exact_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+static_assert(std::size(exact_pow10) == max_exact_pow10 + 1);
+
+// The form in which the dump writes a charge: an optional '-', one digit, '.', five digits,
+// 'e', a sign and two digits ("-8.47600e-01"), converted directly, without the scan: its six
+// digits and a power of ten from -104 to 94 go through Clinger's fast path where that takes
+// them (a power from -22 to 22), and so give the double the general conversion gives. Gives
+// the bytes it took, or 0 where the text does not start with the form or the power is beyond
+// the fast path's (the value then goes the general way); sets v only where it took the text.
+// The caller judges the byte after it, as after a scan. Inline: it runs once per atom line.
+std::size_t dump_form_real(std::string_view text, double& v);
+
 // The same for a whole token: a token that holds more than its value is a syntax failure.
 conv to_int(std::string_view token, std::int32_t& v);
 conv to_real(std::string_view token, double& v);
@@ -102,6 +119,39 @@ constexpr unsigned digit_value(char ch) {
   return static_cast<unsigned char>(ch) - unsigned{'0'};
 }
 
+// Takes a run of digits at s into the mantissa (its first max_mantissa_digits significant
+// ones) and the count of significant digits; gives whether there was one.
+inline bool take_digits(const char*& s, const char* end, std::uint64_t& mantissa,
+                        std::size_t& digits) {
+  const char* const from = s;
+  if (digits == 0) {
+    while (s != end && *s == '0') ++s;  // leading zeros: no significant digit yet
+  }
+  // The digits the mantissa has room for, then any beyond them, counted only: two loops, so
+  // that the one charges take tests nothing but the digit.
+  const char* const first = s;
+  const std::size_t room = max_mantissa_digits - std::min(digits, max_mantissa_digits);
+  const char* const full = static_cast<std::size_t>(end - s) > room ? s + room : end;
+  for (unsigned d; s != full && (d = digit_value(*s)) <= 9; ++s) mantissa = mantissa * 10 + d;
+  while (s != end && digit_value(*s) <= 9) ++s;
+  digits += static_cast<std::size_t>(s - first);
+  return s != from;
+}
+
+// Takes an exponent's optional sign and its digits, after the letter, into `exponent` (their
+// value clamped); gives whether there were digits.
+inline bool take_exponent(const char*& s, const char* end, std::int64_t& exponent) {
+  bool below = false;
+  if (s != end && (*s == '+' || *s == '-')) below = *s++ == '-';
+  const char* const from = s;
+  std::int64_t e = 0;
+  for (unsigned d; s != end && (d = digit_value(*s)) <= 9; ++s) {
+    if (e < exponent_clamp) e = e * 10 + d;
+  }
+  exponent += below ? -e : e;
+  return s != from;
+}
+
 inline number_parts scan_number(std::string_view text) {
   // The parts are kept in locals until the end: a store to the result could alias the text's
   // bytes, and would cost a store and a load per digit.
@@ -112,29 +162,13 @@ inline number_parts scan_number(std::string_view text) {
   if (s != end && (*s == '+' || *s == '-')) negative = *s++ == '-';
   std::uint64_t mantissa = 0;
   std::size_t digits = 0;
-  // Takes a run of digits into the mantissa; gives whether there was one.
-  auto take_digits = [&] {
-    const char* const from = s;
-    if (digits == 0) {
-      while (s != end && *s == '0') ++s;  // leading zeros: no significant digit yet
-    }
-    // The digits the mantissa has room for, then any beyond them, counted only: two loops, so
-    // that the one charges take tests nothing but the digit.
-    const char* const first = s;
-    const std::size_t room = max_mantissa_digits - std::min(digits, max_mantissa_digits);
-    const char* const full = static_cast<std::size_t>(end - s) > room ? s + room : end;
-    for (unsigned d; s != full && (d = digit_value(*s)) <= 9; ++s) mantissa = mantissa * 10 + d;
-    while (s != end && digit_value(*s) <= 9) ++s;
-    digits += static_cast<std::size_t>(s - first);
-    return s != from;
-  };
-  bool any_digit = take_digits();
+  bool any_digit = take_digits(s, end, mantissa, digits);
   bool real = false;
   std::int64_t exponent = 0;
   if (s != end && *s == '.') {
     real = true;
     const char* const fraction = ++s;
-    any_digit = take_digits() || any_digit;
+    any_digit = take_digits(s, end, mantissa, digits) || any_digit;
     exponent = -(s - fraction);
   }
   form_fault fault = form_fault::none;
@@ -143,20 +177,32 @@ inline number_parts scan_number(std::string_view text) {
   } else if (s != end && is_exponent_letter(*s)) {
     real = true;
     ++s;
-    bool below = false;
-    if (s != end && (*s == '+' || *s == '-')) below = *s++ == '-';
-    const char* const from = s;
-    std::int64_t e = 0;
-    for (unsigned d; s != end && (d = digit_value(*s)) <= 9; ++s) {
-      if (e < exponent_clamp) e = e * 10 + d;
-    }
-    if (s == from) fault = form_fault::no_exponent_digits;
-    exponent += below ? -e : e;
+    if (!take_exponent(s, end, exponent)) fault = form_fault::no_exponent_digits;
   }
   // Each digit past the mantissa's room raises the mantissa's power of ten by one.
-  if (digits > max_mantissa_digits)
+  if (digits > max_mantissa_digits) {
     exponent += static_cast<std::int64_t>(digits - max_mantissa_digits);
+  }
   return {negative, mantissa, digits, exponent, real, fault, static_cast<std::size_t>(s - begin)};
+}
+
+inline std::size_t dump_form_real(std::string_view text, double& v) {
+  const char* s = text.data();
+  std::size_t n = text.size();
+  const bool negative = n != 0 && *s == '-';
+  if (negative) ++s, --n;
+  if (n < 11 || s[1] != '.' || s[7] != 'e' || (s[8] != '+' && s[8] != '-')) return 0;
+  const unsigned d0 = digit_value(s[0]), d2 = digit_value(s[2]), d3 = digit_value(s[3]),
+                 d4 = digit_value(s[4]), d5 = digit_value(s[5]), d6 = digit_value(s[6]),
+                 e9 = digit_value(s[9]), e10 = digit_value(s[10]);
+  if (d0 > 9 || d2 > 9 || d3 > 9 || d4 > 9 || d5 > 9 || d6 > 9 || e9 > 9 || e10 > 9) return 0;
+  const std::int64_t e = std::int64_t{e9} * 10 + e10;
+  const std::int64_t exponent = (s[8] == '-' ? -e : e) - 5;  // the digits as an integer
+  if (exponent < -max_exact_pow10 || exponent > max_exact_pow10) return 0;
+  double x = static_cast<double>(((((d0 * 10 + d2) * 10 + d3) * 10 + d4) * 10 + d5) * 10 + d6);
+  x = exponent < 0 ? x / exact_pow10[-exponent] : x * exact_pow10[exponent];
+  v = negative ? -x : x;
+  return negative ? 12 : 11;
 }
 
 }  // namespace chg

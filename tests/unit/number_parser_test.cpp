@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dump/decimal_to_double.hpp"
+#include "dump/field_reader.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -312,6 +313,93 @@ TEST(NumberParser, ExactConversionOnRandomDigits) {
       ASSERT_EQ(library_real(text, p, w), c);
       ASSERT_EQ(bits(w), bits(v));
     }
+  }
+}
+
+// The dump's form of a charge, converted directly: every digit at every position, both signs
+// and every exponent, against the general conversions; then texts near the form (each byte
+// replaced, dropped or doubled, the text cut short), which it must leave to the scan or take
+// only as far as the scan takes a value, with the value the general conversions give.
+TEST(NumberParser, DumpFormAgreesWithTheGeneralConversion) {
+  auto check = [](const std::string& text, bool must_take) {
+    SCOPED_TRACE(text);
+    double v = 42;
+    const std::size_t n = dump_form_real(text, v);
+    EXPECT_TRUE(n != 0 || !must_take);
+    if (n == 0) {
+      EXPECT_EQ(bits(v), bits(42));
+      return;
+    }
+    const std::string value = text.substr(0, n);
+    const number_parts p = scan_token(value);
+    ASSERT_EQ(p.fault, form_fault::none);
+    for (auto [name, convert] : general_conversions()) {
+      SCOPED_TRACE(name);
+      double w = 42;
+      ASSERT_EQ(convert(value, p, w), conv::ok);
+      ASSERT_EQ(bits(v), bits(w));
+    }
+  };
+  std::mt19937_64 random(11);
+  std::vector<std::string> forms;
+  for (const char* sign : {"", "-"}) {
+    for (int e = -99; e <= 99; ++e) {
+      for (int position = 0; position < 6; ++position) {
+        for (char digit = '0'; digit <= '9'; ++digit) {
+          std::string text = sign;
+          for (int k = 0; k < 6; ++k) {
+            text += k == position ? digit : static_cast<char>('0' + random() % 10);
+            if (k == 0) text += '.';
+          }
+          text += e < 0 || (e == 0 && digit % 2 == 0) ? "e-" : "e+";  // -00 and +00 both
+          text += static_cast<char>('0' + std::abs(e) / 10);
+          text += static_cast<char>('0' + std::abs(e) % 10);
+          // Its six digits and a power of ten from -22 to 22 are the fast path's.
+          check(text, std::abs(e - 5) <= 22);
+          if (random() % 16 == 0) forms.push_back(text);
+        }
+      }
+    }
+  }
+  for (const std::string& form : forms) {
+    for (std::size_t i = 0; i <= form.size(); ++i) {
+      check(form.substr(0, i), false);
+      if (i == form.size()) break;
+      for (char ch : std::string("05.eEdQ+- ,x")) {
+        std::string changed = form;
+        changed[i] = ch;
+        check(changed, false);
+        check(std::string(form).insert(i, 1, ch), false);
+      }
+      check(std::string(form).erase(i, 1), false);
+    }
+    check("+" + form, false);
+    check(form + "7", false);
+  }
+}
+
+// An atom line's charge in the dump's form is taken only where a separator follows it: a longer
+// value, or a stray byte after it, goes the general way.
+TEST(NumberParser, DumpFormOfACharge) {
+  struct {
+    const char* line;
+    conv want;
+    double value;
+  } cases[] = {
+      {"m= 1.6e+01, q=-8.47600e-01, mB= 1.6e+01", conv::ok, -0.8476},
+      {"q= 8.47600e-01)", conv::ok, 0.8476},
+      {"q= 8.47600e-01", conv::ok, 0.8476},
+      {"q= 8.47600e-012, ", conv::ok, 8.476e-12},
+      {"q= 8.47600e-0125", conv::ok, 8.476e-125},
+      {"q= 8.47600e-01.5", conv::syntax, 0},
+      {"q= 8.47600e-01x", conv::syntax, 0},
+      {"q= 8.47600e-01=", conv::syntax, 0},
+  };
+  for (const auto& cc : cases) {
+    SCOPED_TRACE(cc.line);
+    double v = 42;
+    EXPECT_EQ(read_charge(cc.line, v), cc.want);
+    EXPECT_EQ(bits(v), bits(cc.want == conv::ok ? cc.value : 42));
   }
 }
 
