@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   const std::string text = s.str();
   std::printf("%-12s %8s %12s %12s %7s\n", "label", "hits", "rarest_ms", "find_ms", "ratio");
   for (std::string_view label :
-       {chg::label::type_start, chg::label::atom_count, chg::label::block_size}) {
+       {chg::label::type_start, chg::label::atom_count, chg::label::molecule_count}) {
     long a = 0;
     long b = 0;
     const double rare = median_ms(text, label, chg::find_label, a);

@@ -12,34 +12,56 @@ namespace chg {
 
 namespace {
 
-// Reads the line-field characters of the dump through the cursor's scan: a line end (LF, or
-// CR LF) reads as '\n', the end of the file as -1.
-struct line_stream {
-  dump_cursor& c;
-  int width = 1;  // bytes of the character peek() saw
+// A line-field read's walk through the bytes of the line at the position and, where it needs
+// them, of the lines after it, in the cursor's buffer: its own offsets, the cursor's position
+// set once at the end. A line end (LF, or CR LF) reads as '\n', the end of the file as -1.
+class field_scan {
+ public:
+  explicit field_scan(dump_cursor& c) : c_(c), buf_(c.buffer()), at_(c.here().pos), line_(at_) {}
+
+  // The character at the scan; take() moves past it.
+  int peek() {
+    const int b = byte(0);
+    width_ = 1;
+    if (b == '\r' && byte(1) == '\n') {
+      width_ = 2;
+      return '\n';
+    }
+    return b;
+  }
+
+  // Moves past the character peek() saw last, `peeked`.
+  void take(int peeked) {
+    at_ += width_;
+    if (peeked == '\n') line_ = at_;
+  }
+
+  // Leaves the cursor at the start of the line after the one the scan stands in.
+  void finish() { c_.move_past_line(at_, line_); }
+
+  const std::string& path() const { return c_.path(); }
+
+ private:
+  // The byte `ahead` bytes on, -1 past the end of the file. The bytes from the scan on stay
+  // held for the next look (block_buffer::read_more keeps them).
+  int byte(int ahead) {
+    const std::string_view b = buf_.bytes_from(at_ + ahead, at_);
+    return b.empty() ? -1 : static_cast<unsigned char>(b[0]);
+  }
+
+  dump_cursor& c_;
+  block_buffer& buf_;
+  std::int64_t at_;    // the next byte
+  std::int64_t line_;  // the start of that byte's line
+  int width_ = 1;      // bytes of the character peek() saw
 };
 
-int peek(line_stream& s) {
-  int b = s.c.scan_peek();
-  s.width = 1;
-  if (b == '\r' && s.c.scan_peek(1) == '\n') {
-    s.width = 2;
-    return '\n';
-  }
-  return b;
-}
-
-// Moves past the character peek() saw last.
-void advance(line_stream& s, int peeked) {
-  s.c.scan_take(s.width, peeked == '\n');
-}
-
 // Skips blanks, tabs, stray carriage returns and line ends; returns the next character.
-int skip_space(line_stream& s) {
+int skip_space(field_scan& s) {
   for (;;) {
-    int ch = peek(s);
+    int ch = s.peek();
     if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return ch;
-    advance(s, ch);
+    s.take(ch);
   }
 }
 
@@ -74,20 +96,20 @@ std::int64_t repeat_count(std::string_view digits, int unit, std::string_view fi
 
 // A quoted string, opened by `mark`: a doubled mark stands for one, line ends add nothing, and
 // only a separator or the end of the line may follow the closing mark.
-void read_quoted(line_stream& s, int mark, std::string& tok, std::size_t keep) {
-  advance(s, mark);
+void read_quoted(field_scan& s, int mark, std::string& tok, std::size_t keep) {
+  s.take(mark);
   for (;;) {
-    int ch = peek(s);
-    if (ch < 0) fail(c_eof, unit_dump, s.c.path());
-    advance(s, ch);
+    int ch = s.peek();
+    if (ch < 0) fail(c_eof, unit_dump, s.path());
+    s.take(ch);
     if (ch == '\n') continue;
     if (ch == mark) {
-      int next = peek(s);
+      int next = s.peek();
       if (next != mark) {
-        if (!ends_name(next)) fail(c_syntax, unit_dump, s.c.path());
+        if (!ends_name(next)) fail(c_syntax, unit_dump, s.path());
         return;
       }
-      advance(s, next);
+      s.take(next);
     }
     if (tok.size() < keep) tok += static_cast<char>(ch);
   }
@@ -133,111 +155,135 @@ std::string_view text(const c200& w) {
   return {w.data(), w.size()};
 }
 
+// A value's repeat count: digits, then '*'. Reads the digits into `tok` and gives 0 when
+// there is none (`ch` is then the character after them), else the count, with `tok` empty and
+// `ch` the character after the '*'.
+std::int64_t read_repeat(field_scan& s, int& ch, std::string& tok) {
+  while (is_digit(ch)) {
+    tok += static_cast<char>(ch);
+    s.take(ch);
+    ch = s.peek();
+  }
+  if (tok.empty() || ch != '*') return 0;
+  const std::int64_t r = repeat_count(tok, unit_dump, s.path());
+  s.take(ch);
+  ch = s.peek();
+  tok.clear();
+  return r;
+}
+
+// How much of a value the targets it fills need: a value only names take keeps its first 80
+// characters, all a name field holds; a number needs all of its own.
+std::size_t kept_for(std::span<const target> filled) {
+  for (const target& t : filled) {
+    if (t.value != nullptr) return std::string::npos;
+  }
+  return std::tuple_size_v<c80>;
+}
+
+// The rest of an unquoted value, up to the character that ends it.
+void read_unquoted(field_scan& s, int ch, std::string& tok, std::size_t keep, bool (*ends)(int)) {
+  while (!ends(ch)) {
+    if (tok.size() < keep) tok += static_cast<char>(ch);
+    s.take(ch);
+    ch = s.peek();
+  }
+}
+
+// Stores one value in each of the targets it fills; a repeated value is converted for each
+// target's own kind.
+void store_value(std::span<const target> filled, const std::string& tok, const field_scan& s) {
+  for (const target& t : filled) {
+    if (t.name != nullptr) store_name(*t.name, tok);
+    if (t.value == nullptr) continue;
+    const conv r = to_int(tok, *t.value);
+    if (r != conv::ok) raise(r, unit_dump, s.path());
+  }
+}
+
+// Reads the value at the scan, with its repeat count, into the targets from k on; returns the
+// first target it leaves. An empty value (r* alone) fills its targets without a change.
+std::size_t read_value(field_scan& s, std::span<const target> targets, std::size_t k,
+                       std::string& tok) {
+  const target& t = targets[k];
+  tok.clear();
+  int ch = s.peek();
+  const std::int64_t r = read_repeat(s, ch, tok);
+  const std::size_t copies = r == 0 ? 1 : static_cast<std::size_t>(r);
+  const std::span<const target> filled = targets.subspan(k, std::min(copies, targets.size() - k));
+  const std::size_t keep = kept_for(filled);
+  const bool quoted = t.name != nullptr && tok.empty() && (ch == '\'' || ch == '"');
+  if (quoted) {
+    read_quoted(s, ch, tok, keep);
+  } else {
+    read_unquoted(s, ch, tok, keep, t.name != nullptr ? ends_name : ends_number);
+  }
+  const bool empty = !quoted && tok.empty();
+  if (empty && r == 0) fail(c_syntax, unit_dump, s.path());
+  if (!empty) store_value(filled, tok, s);
+  return k + filled.size();
+}
+
 }  // namespace
 
 void read_fields(dump_cursor& c, std::span<const target> targets) {
-  c.begin_scan();
-  line_stream s{c};
+  field_scan s(c);
   std::string tok;
   bool after_value = false;  // a comma now is the separator after a value, not an empty value
   std::size_t k = 0;
   while (k < targets.size()) {
-    int ch = skip_space(s);
+    const int ch = skip_space(s);
     if (ch < 0) fail(c_eof, unit_dump, c.path());
+    if (ch == '/') {
+      s.take(ch);
+      break;
+    }
     if (ch == ',') {
-      advance(s, ch);
+      s.take(ch);
       if (!after_value) ++k;
       after_value = false;
       continue;
     }
-    if (ch == '/') {
-      advance(s, ch);
-      break;
-    }
-    const target& t = targets[k];
-    auto ends = t.name != nullptr ? ends_name : ends_number;
-    tok.clear();
-    while (is_digit(ch)) {
-      tok += static_cast<char>(ch);
-      advance(s, ch);
-      ch = peek(s);
-    }
-    std::int64_t r = 1;
-    bool repeated = !tok.empty() && ch == '*';
-    if (repeated) {
-      r = repeat_count(tok, unit_dump, c.path());
-      advance(s, ch);
-      ch = peek(s);
-      tok.clear();
-    }
-    // A value only names take keeps its first 80 characters, all a name field holds; a
-    // number needs all of its own.
-    const std::size_t filled =
-        k + static_cast<std::size_t>(std::min(r, static_cast<std::int64_t>(targets.size() - k)));
-    std::size_t keep = std::tuple_size_v<c80>;
-    for (std::size_t i = k; i < filled; ++i) {
-      if (targets[i].value != nullptr) keep = std::string::npos;
-    }
-    bool quoted = t.name != nullptr && tok.empty() && (ch == '\'' || ch == '"');
-    if (quoted) {
-      read_quoted(s, ch, tok, keep);
-    } else {
-      while (!ends(ch)) {
-        if (tok.size() < keep) tok += static_cast<char>(ch);
-        advance(s, ch);
-        ch = peek(s);
-      }
-    }
-    bool empty = !quoted && tok.empty();
-    if (empty && !repeated) fail(c_syntax, unit_dump, c.path());
-    for (std::int64_t i = 0; i < r && k < targets.size(); ++i, ++k) {
-      if (empty) continue;
-      if (targets[k].name != nullptr) store_name(*targets[k].name, tok);
-      if (targets[k].value != nullptr) {
-        // A repeated value is converted for each target's own kind.
-        conv cr = to_int(tok, *targets[k].value);
-        if (cr != conv::ok) raise(cr, unit_dump, c.path());
-      }
-    }
+    k = read_value(s, targets, k, tok);
     after_value = true;
   }
-  c.end_scan();
+  s.finish();
 }
 
-conv read_int(std::string_view slice, std::int32_t& v) {
+conv try_read_int(std::string_view slice, std::int32_t& v) {
   std::string_view text;
   number_parts p;
   conv r = find_value(slice, text, p);
   return r != conv::ok || text.empty() ? r : to_int(text, p, v);
 }
 
-conv read_real(std::string_view slice, double& v) {
+conv try_read_real(std::string_view slice, double& v) {
   std::string_view text;
   number_parts p;
   conv r = find_value(slice, text, p);
   return r != conv::ok || text.empty() ? r : to_real(text, p, v);
 }
 
-void slice_int(std::string_view slice, std::int32_t& v) {
-  conv r = read_int(slice, v);
+void read_int(std::string_view slice, std::int32_t& v) {
+  conv r = try_read_int(slice, v);
   if (r != conv::ok) raise(r, unit_slice, slice_file);
 }
 
-void slice_real(std::string_view slice, double& v) {
-  conv r = read_real(slice, v);
+void read_real(std::string_view slice, double& v) {
+  conv r = try_read_real(slice, v);
   if (r != conv::ok) raise(r, unit_slice, slice_file);
 }
 
-void bracketed_count(const c200& w, std::int32_t& v) {
+void read_count(const c200& w, std::int32_t& v) {
   std::string_view t = text(w);
   std::size_t open = t.find('(');
   std::size_t close = t.find(')');
   std::size_t from = open == std::string_view::npos ? 0 : open + 1;
   std::size_t to = close == std::string_view::npos ? 0 : close;
-  slice_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
+  read_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
 }
 
-conv read_charge(std::string_view text, double& v) {
+conv try_read_charge(std::string_view text, double& v) {
   const std::string_view slice = charge_slice(text);
   // The usual charge, read in one pass: blanks, then a value that ends at a separator and that
   // the fast conversion takes. Anything else (an empty value, a repeat count, a failure, a
@@ -249,11 +295,11 @@ conv read_charge(std::string_view text, double& v) {
   if (p.fault == form_fault::none && ends_number(byte_at(rest, p.length)) && fast_real(p, v)) {
     return conv::ok;
   }
-  return read_real(slice, v);
+  return try_read_real(slice, v);
 }
 
-void charge_after_q(const c200& w, double& v) {
-  slice_real(charge_slice(w), v);
+void read_charge(const c200& w, double& v) {
+  read_real(charge_slice(w), v);
 }
 
 std::string_view charge_slice(std::string_view t) {

@@ -322,9 +322,8 @@ TEST(Twin, AtomLinesInPlace) {
 // The writer's counters, templates and charge texts against the plain line writer.
 type_table types_of(std::vector<std::vector<double>> charges) {
   type_table tt;
-  tt.ntype = static_cast<std::int32_t>(charges.size());
   for (const auto& q : charges) {
-    tt.capacity = std::max(tt.capacity, static_cast<std::int32_t>(q.size()));
+    tt.max_atoms = std::max(tt.max_atoms, static_cast<std::int32_t>(q.size()));
   }
   tt.chgmol = std::move(charges);
   return tt;
