@@ -80,6 +80,13 @@ TEST(Cursor, Utf16GivesTheSameLines) {
         EXPECT_EQ(lines_of(c), lc.lines);
         dump_cursor m = memory_dump(bytes, "mem", block);
         EXPECT_EQ(lines_of(m), lc.lines);
+        // A source that gives one byte a read: every read ends inside a code unit.
+        auto short_reads = [read = memory_reader(bytes)](std::int64_t at, char* out,
+                                                         std::size_t n) {
+          return read(at, out, std::min<std::size_t>(n, 1));
+        };
+        dump_cursor s(text_source(short_reads, "mem"), block);
+        EXPECT_EQ(lines_of(s), lc.lines);
       }
     }
   }
