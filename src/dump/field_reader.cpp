@@ -151,10 +151,6 @@ conv find_value(std::string_view s, std::string_view& text, number_parts& p) {
   return conv::ok;
 }
 
-std::string_view text(const c200& w) {
-  return {w.data(), w.size()};
-}
-
 // A value's repeat count: digits, then '*'. Reads the digits into `tok` and gives 0 when
 // there is none (`ch` is then the character after them), else the count, with `tok` empty and
 // `ch` the character after the '*'.
@@ -224,9 +220,60 @@ std::size_t read_value(field_scan& s, std::span<const target> targets, std::size
   return k + filled.size();
 }
 
-}  // namespace
+// Whether byte ch ends a value the in-place read takes: a name's end, and for a number also
+// ')' (ends_name and ends_number, for a byte of a line's text).
+bool ends_in_line(char ch, bool name) {
+  return ch == ' ' || ch == '\t' || ch == ',' || ch == '/' || (!name && ch == ')');
+}
 
-void read_fields(dump_cursor& c, std::span<const target> targets) {
+// The value at or after byte i of a held line's text, for the in-place read, with i moved past
+// it; empty where the general read must read the line. The in-place read takes only what the
+// general read would take the same way from the text alone: blanks or tabs before the value, no
+// quote, slash or comma in its place, no repeat count (no '*' at all), and the value ended
+// within the text by a blank or a tab, or, for the last value, by anything that ends it (the
+// rest of the line is not read).
+std::string_view value_in_line(std::string_view text, std::size_t& i, bool name, bool last) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const std::size_t from = i;
+  if (from == text.size()) return {};  // the value is on a line after this one
+  const char first = text[from];
+  if (first == '\'' || first == '"' || first == '\r') return {};
+  while (i < text.size() && !ends_in_line(text[i], name)) {
+    if (text[i] == '*') return {};
+    ++i;
+  }
+  const bool blank_after = i == text.size() || text[i] == ' ' || text[i] == '\t';
+  if (i == from || (!last && !blank_after)) return {};
+  return text.substr(from, i - from);
+}
+
+// The most targets the in-place read takes: the dump's line-field reads have three.
+constexpr std::size_t most_in_line = 4;
+
+// Reads the targets from a held line's text, when each of their values lies in it as
+// value_in_line takes it: the same values, and the same failures, as the general read. False,
+// with no target changed, for any other line.
+bool read_fields_in_line(std::string_view text, std::span<const target> targets,
+                         const std::string& path) {
+  if (targets.size() > most_in_line) return false;
+  std::array<std::string_view, most_in_line> values;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    values[k] = value_in_line(text, i, targets[k].name != nullptr, k + 1 == targets.size());
+    if (values[k].empty()) return false;
+  }
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const target& t = targets[k];
+    if (t.name != nullptr) store_name(*t.name, values[k]);
+    if (t.value == nullptr) continue;
+    const conv r = to_int(values[k], *t.value);
+    if (r != conv::ok) raise(r, unit_dump, path);
+  }
+  return true;
+}
+
+// The general read: a scan byte by byte, over line ends where the values go on.
+void read_fields_scanned(dump_cursor& c, std::span<const target> targets) {
   field_scan s(c);
   std::string tok;
   bool after_value = false;  // a comma now is the separator after a value, not an empty value
@@ -248,6 +295,19 @@ void read_fields(dump_cursor& c, std::span<const target> targets) {
     after_value = true;
   }
   s.finish();
+}
+
+}  // namespace
+
+// Nearly every line-field read is of a short line that holds its values plainly: read where it
+// lies in the buffer, without the scan.
+void read_fields(dump_cursor& c, std::span<const target> targets) {
+  held_line line;
+  if (c.try_held_line(line) && read_fields_in_line(line.text, targets, c.path())) {
+    c.take(line);
+    return;
+  }
+  read_fields_scanned(c, targets);
 }
 
 conv try_read_int(std::string_view slice, std::int32_t& v) {
@@ -274,8 +334,7 @@ void read_real(std::string_view slice, double& v) {
   if (r != conv::ok) raise(r, unit_slice, slice_file);
 }
 
-void read_count(const c200& w, std::int32_t& v) {
-  std::string_view t = text(w);
+void read_count(std::string_view t, std::int32_t& v) {
   std::size_t open = t.find('(');
   std::size_t close = t.find(')');
   std::size_t from = open == std::string_view::npos ? 0 : open + 1;

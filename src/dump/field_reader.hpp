@@ -50,8 +50,12 @@ conv try_read_int(std::string_view slice, std::int32_t& v);
 conv try_read_real(std::string_view slice, double& v);
 
 // The count of an atom-count line: the integer between the first "(" and the first ")" of the
-// window.
-void read_count(const c200& w, std::int32_t& v);
+// window, or of a line's text of at most 200 columns as it stands in the buffer (the window's
+// blank padding never lies between the two).
+void read_count(std::string_view text, std::int32_t& v);
+inline void read_count(const c200& w, std::int32_t& v) {
+  read_count(std::string_view(w.data(), w.size()), v);
+}
 
 // The charge of an atom line: the real after the first "q=" of the window (from column 2
 // without one). try_read_charge is for a read that must be able to back off.

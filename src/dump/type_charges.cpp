@@ -40,6 +40,19 @@ void find_count_line(dump_cursor& c, console& con) {
   loclabel(c, con, label::atom_count);
 }
 
+// Reads the count line at the position, as the atom lines are read: where it lies in the
+// buffer when it is short, else into `w`. Its text is good until the buffer reads again. The
+// end of the file is fatal.
+std::string_view read_count_line(dump_cursor& c, c200& w) {
+  held_line line;
+  if (c.try_held_line(line)) {
+    c.take(line);
+    return line.text;
+  }
+  c.read_line(w);
+  return {w.data(), w.size()};
+}
+
 // What the survey saw of one type. The survey passes over the type's atom lines anyway, so it
 // reads their charges too, for the load pass to take instead of reading the lines again.
 struct survey_record {
@@ -148,10 +161,10 @@ std::vector<survey_record> survey_types(dump_cursor& c, console& con, std::int32
     survey_record& r = survey.emplace_back();
     r.start = c.here();
     find_count_line(c, con);
-    c.read_line(w);
-    read_count(w, n);
+    const std::string_view count_line = read_count_line(c, w);
+    read_count(count_line, n);
     max_atoms = std::max(max_atoms, n);
-    read_count(w, r.count);
+    read_count(count_line, r.count);
     read_ahead(c, w, r);
   }
   return survey;
@@ -170,8 +183,7 @@ void load_type(dump_cursor& c, console& con, std::int32_t t, survey_record& r,
   c200 w;
   std::int32_t count = 0;
   find_count_line(c, con);
-  c.read_line(w);
-  read_count(w, count);
+  read_count(read_count_line(c, w), count);
   put_line(con, type_line(t, count));
   reserve_for(c, col, count);
   for (std::int32_t i = 0; i < count; ++i) {
