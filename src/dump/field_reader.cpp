@@ -227,23 +227,22 @@ bool ends_in_line(char ch, bool name) {
 }
 
 // The value at or after byte i of a held line's text, for the in-place read, with i moved past
-// it; empty where the general read must read the line. The in-place read takes only what the
-// general read would take the same way from the text alone: blanks or tabs before the value, no
-// quote, slash or comma in its place, no repeat count (no '*' at all), and the value ended
-// within the text by a blank or a tab, or, for the last value, by anything that ends it (the
-// rest of the line is not read).
-std::string_view value_in_line(std::string_view text, std::size_t& i, bool name, bool last) {
+// it; empty where the general read must read the line. The in-place read takes a value as the
+// general read would from the text alone: after blanks or tabs, not a quoted string, with no
+// repeat count (no '*' at all), ended by what ends it there. A value ended by a separator
+// other than a blank or a tab leaves that separator in the next value's place, where this
+// finds no value (or, for a ')' before a name, the same name the general read takes); the
+// last value may end at anything, as the rest of the line is not read.
+std::string_view value_in_line(std::string_view text, std::size_t& i, bool name) {
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   const std::size_t from = i;
-  if (from == text.size()) return {};  // the value is on a line after this one
-  const char first = text[from];
-  if (first == '\'' || first == '"' || first == '\r') return {};
   while (i < text.size() && !ends_in_line(text[i], name)) {
     if (text[i] == '*') return {};
     ++i;
   }
-  const bool blank_after = i == text.size() || text[i] == ' ' || text[i] == '\t';
-  if (i == from || (!last && !blank_after)) return {};
+  // None here: a separator, or the value is on a line after this one. A CR first is a blank
+  // to the general read.
+  if (i == from || text[from] == '\'' || text[from] == '"' || text[from] == '\r') return {};
   return text.substr(from, i - from);
 }
 
@@ -259,7 +258,7 @@ bool read_fields_in_line(std::string_view text, std::span<const target> targets,
   std::array<std::string_view, most_in_line> values;
   std::size_t i = 0;
   for (std::size_t k = 0; k < targets.size(); ++k) {
-    values[k] = value_in_line(text, i, targets[k].name != nullptr, k + 1 == targets.size());
+    values[k] = value_in_line(text, i, targets[k].name != nullptr);
     if (values[k].empty()) return false;
   }
   for (std::size_t k = 0; k < targets.size(); ++k) {
