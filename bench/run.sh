@@ -4,9 +4,9 @@
 # usage: bench/run.sh [INPUTS_DIR] [RUNS]
 #   INPUTS_DIR  where the inputs are, or are built (needs gromacs; default /tmp/chgextract-bench)
 #   RUNS        runs of each program on each input (default 9)
-#   LEVELS      (environment) the inputs to run, default "L1 L2 L3 L2H L2D": L2H and L2D are L2
-#               with half and with twice its molecule types, to show the cost of type sections
-#               growing linearly
+#   LEVELS      (environment) the inputs to run, default "L1 L2 L3 L2H L2D L4": L2H and L2D are
+#               L2 with half and with twice its molecule types, to show the cost of type sections
+#               growing linearly; L4 is thousands of small types of one molecule each
 #
 # The floor is what no program can beat: reading once, from the page cache, the part of the dump
 # that has to be read (through the last atom line of the last molecule type), plus writing a
@@ -16,7 +16,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 inputs=${1:-/tmp/chgextract-bench}
 runs=${2:-9}
-levels=${LEVELS:-L1 L2 L3 L2H L2D}
+levels=${LEVELS:-L1 L2 L3 L2H L2D L4}
 missing=""
 for level in $levels; do
   [ -s "$inputs/$level/dump.txt" ] || missing="$missing $level"
@@ -77,7 +77,7 @@ for level in $levels; do
   rss=$(awk '{ print $3 }' "$work/times" | median)
   molecules=$(value molecules "$dir/info.now")
   charges=$(awk -F: '/Number of atoms in molecular type/ { s += $2 } END { print s + 0 }' "$work/console.txt")
-  case $level in L1) target=1.3 ;; L3) target=1.4 ;; *) target=1.5 ;; esac
+  case $level in L1) target=1.3 ;; L3) target=1.4 ;; L4) target=1.2 ;; *) target=1.5 ;; esac
   awk -v l="$level" -v a="$(value atoms "$dir/info.now")" -v m="$molecules" -v t="$tool" -v f="$floor" \
       -v g="$target" -v r="$rss" -v c="$charges" 'BEGIN {
     limit = (4 * m + 8 * c) / 1048576 + 16; ratio = t / f

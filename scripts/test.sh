@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds chgextract every way it ships or is checked, and runs the whole suite on each build,
-# one CMake workflow preset each (CMakePresets.json, build folders under build/): gcc release;
-# gcc with AddressSanitizer and UndefinedBehaviorSanitizer; clang release; a bounded fuzzing
-# run (FUZZ_SECONDS, default 60); the Windows build under Wine; the Arm64 and the big-endian
-# s390x Linux builds under qemu-user; then packs and checks the packages.
+# one CMake workflow preset each (CMakePresets.json, build folders under build/): gcc release,
+# then clang-tidy on src (again after the Windows build, for its side); gcc with
+# AddressSanitizer and UndefinedBehaviorSanitizer; clang release; g++ 11; clang 16 with libc++;
+# a bounded fuzzing run (FUZZ_SECONDS, default 60); the Windows build under Wine; the Arm64 and
+# the big-endian s390x Linux builds under qemu-user; then packs and checks the packages, builds
+# the shipped programs again from a copy of the sources in another folder to check that they
+# come out the same bytes, and prints where the packages are.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 root=$PWD
-export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc)
+jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 section() { printf '\n== %s\n' "$*"; }
 # Configure (its report left out), build and test, as `cmake --workflow --preset NAME` does.
@@ -18,11 +22,20 @@ fail() { echo "$*"; exit 1; }
 section "gcc, release: unit tests and end-to-end cases"
 workflow release
 
+section "clang-tidy on src (.clang-tidy), from the release build's compile commands"
+bash scripts/tidy.sh build/release
+
 section "gcc, AddressSanitizer and UndefinedBehaviorSanitizer"
 workflow sanitizers
 
 section "clang, release"
 workflow clang
+
+section "g++ 11, release"
+workflow gcc11
+
+section "clang 16 with libc++, release"
+workflow libcxx
 
 section "fuzzing the dump reader for ${FUZZ_SECONDS:-60} s"
 workflow fuzzing
@@ -31,6 +44,7 @@ workflow fuzzing
 # permission cases when run as root) are started and stopped by the suite's own fixture.
 section "Windows (MinGW-w64), end-to-end cases under Wine"
 workflow mingw
+bash scripts/tidy.sh build/mingw
 
 for arch in aarch64 s390x; do
   section "Linux on $arch (cross build), unit tests and end-to-end cases under qemu-$arch"
@@ -121,3 +135,20 @@ zcat "$droot/usr/share/man/man1/chgextract.1.gz" | head -n 1 | grep -q "\"chgext
 (cd "$droot" && cp "$root/examples/dump.txt" . && echo | ./usr/bin/chgextract >/dev/null &&
   cmp -s charge.txt "$root/tests/fixtures/spce_water/charge.txt") || fail "the Debian package's program fails"
 echo "packages: 4 passed, 0 failed"
+
+section "reproducible programs: built again from a copy of the sources in another folder"
+# The static Linux program of the .tar.gz and the Windows .exe, the same bytes from a build of
+# the same sources in a folder of another name (no time stamp, no path in them).
+again=$(mktemp -d "${TMPDIR:-/tmp}/chgextract-again.XXXXXX")
+trap 'rm -rf "$unpacked" "$droot" "$again"' EXIT
+git ls-files -z | xargs -0 cp --parents -t "$again"
+for pair in release:static/chgextract:chgextract_static mingw:chgextract.exe:chgextract; do
+  IFS=: read -r preset file target <<<"$pair"
+  (cd "$again" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target "$target" >/dev/null)
+  cmp "build/$preset/$file" "$again/build/$preset/$file" ||
+    fail "build/$preset/$file differs when built from $again"
+  echo "build/$preset/$file: the same bytes"
+done
+
+section "the packages"
+for f in "$x86_tgz" "$arm_tgz" "$deb" "$zip"; do echo "$root/$f"; done

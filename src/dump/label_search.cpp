@@ -13,7 +13,9 @@ namespace {
 // over their block lists and molecule-type sections). A label is found by memchr for its
 // rarest byte: for "moltype (" that is 'l', met about 8 times less often than '(', which every
 // interaction line holds, and than 'm', with which std::string_view::find starts
-// (bench/label_scan.cpp measures the difference).
+// (bench/label_scan.cpp measures the difference). In the sections of many small types (L4 of
+// bench/make_inputs.sh) '(' and 'y' are 3 times rarer than 'l', but over proteins 8 and 12
+// times more common: 'l' stays the choice.
 constexpr std::string_view rarity =
     "!$%&;<>?@\\^`|~jXKw*Qz#WkF/"
     "M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
@@ -31,9 +33,11 @@ constexpr std::array<std::uint8_t, 256> rank = [] {
 // The place in the label of its rarest byte.
 std::size_t rarest(std::string_view label) {
   std::size_t best = 0;
+  std::uint8_t low = rank[static_cast<unsigned char>(label[0])];
   for (std::size_t i = 1; i < label.size(); ++i) {
-    if (rank[static_cast<unsigned char>(label[i])] <
-        rank[static_cast<unsigned char>(label[best])]) {
+    const std::uint8_t r = rank[static_cast<unsigned char>(label[i])];
+    if (r < low) {
+      low = r;
       best = i;
     }
   }
@@ -141,8 +145,13 @@ std::size_t find_label(std::string_view text, std::string_view label) {
     p = static_cast<const char*>(
         std::memchr(p, label[pivot], static_cast<std::size_t>(last - p + 1)));
     if (p == nullptr) break;
-    if (std::memcmp(p - pivot, label.data(), size) == 0) {
-      return static_cast<std::size_t>(p - pivot - text.data());
+    // Most hits are false (a small type's section holds some 60 'l's before the next
+    // "moltype ("), and nearly every false one differs from the label at an end: two compares
+    // tell, where a call of memcmp costs some 30 instructions.
+    const char* at = p - pivot;
+    if (at[0] == label[0] && at[size - 1] == label[size - 1] &&
+        std::memcmp(at, label.data(), size) == 0) {
+      return static_cast<std::size_t>(at - text.data());
     }
     ++p;
   }

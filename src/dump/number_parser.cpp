@@ -1,12 +1,11 @@
 #include "dump/number_parser.hpp"
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 
 #include "common/arrays.hpp"
+#include "dump/decimal_to_double.hpp"
 
 namespace chg {
 
@@ -38,32 +37,30 @@ bool fast_real(const number_parts& p, double& v) {
 
 namespace {
 
-// The general conversion of a well-formed value: std::from_chars, on the text with its
-// exponent letter made 'e' and a leading '+' dropped, the form it takes.
-conv general(std::string_view t, double& v) {
-  char small[64];
-  std::string large;
-  char* p = small;
-  if (t.size() > sizeof small) {
-    large.resize(t.size());
-    p = large.data();
+// std::from_chars on the text with its exponent letter made 'e' and a leading '+' dropped,
+// the form it takes. A template, so that a library without it never sees the call.
+template <class T>
+conv from_chars_real(std::string_view text, const number_parts& p, T& v) {
+  if constexpr (library_converts<T>) {
+    const std::string_view t = text.substr(0, p.length);
+    char small[64];
+    std::string large;
+    char* s = small;
+    if (t.size() > sizeof small) {
+      large.resize(t.size());
+      s = large.data();
+    }
+    std::size_t n = 0;
+    for (char ch : t) {
+      if (ch == '+' && n == 0) continue;
+      s[n++] = is_exponent_letter(ch) ? 'e' : ch;
+    }
+    auto r = std::from_chars(s, s + n, v);
+    if (r.ec == std::errc::result_out_of_range) return decimal_to_double(text, p, v);
+    return r.ec == std::errc() && r.ptr == s + n ? conv::ok : conv::syntax;
+  } else {
+    return decimal_to_double(text, p, v);
   }
-  std::size_t n = 0;
-  for (char ch : t) {
-    if (ch == '+' && n == 0) continue;
-    p[n++] = is_exponent_letter(ch) ? 'e' : ch;
-  }
-  auto r = std::from_chars(p, p + n, v);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Either too large for a double, or so small that it is all but zero: strtod tells which,
-    // and gives the nearest value in the second case.
-    std::string s(p, n);
-    double w = std::strtod(s.c_str(), nullptr);
-    if (std::isinf(w)) return conv::range;
-    v = w;
-    return conv::ok;
-  }
-  return r.ec == std::errc() && r.ptr == p + n ? conv::ok : conv::syntax;
 }
 
 }  // namespace
@@ -87,10 +84,15 @@ conv to_int(std::string_view text, const number_parts& p, std::int32_t& v) {
   return conv::ok;
 }
 
+conv library_real(std::string_view text, const number_parts& p, double& v) {
+  return from_chars_real(text, p, v);
+}
+
 conv to_real(std::string_view text, const number_parts& p, double& v) {
   if (p.fault != form_fault::none) return conv::syntax;
   if (fast_real(p, v)) return conv::ok;
-  return general(text.substr(0, p.length), v);
+  // The library's conversion where it has one: faster on long texts than the exact one.
+  return has_library_real ? library_real(text, p, v) : decimal_to_double(text, p, v);
 }
 
 conv to_int(std::string_view token, std::int32_t& v) {

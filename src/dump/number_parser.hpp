@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,14 +28,16 @@ enum class form_fault { none, no_digits, no_exponent_digits, stray };
 // The significant digits the mantissa holds exactly: any 19 decimal digits fit in 64 bits.
 constexpr std::size_t max_mantissa_digits = 19;
 
-// What one scan of a value's text found.
+// What one scan of a value's text found: mantissa x 10^exponent is the value, cut to its first
+// max_mantissa_digits significant digits where it has more (digits says so).
 struct number_parts {
   bool negative = false;
   std::uint64_t mantissa = 0;  // the significant digits (leading zeros dropped), the first
                                // max_mantissa_digits of them
-  std::size_t digits = 0;      // significant digits in all
-  std::int64_t exponent = 0;   // the power of ten all the digits are scaled by (point and
-                               // exponent together); a huge exponent is clamped
+  std::size_t digits = 0;      // significant digits in all, those past the mantissa included
+  std::int64_t exponent = 0;   // the power of ten the mantissa is scaled by (point, exponent
+                               // and the digits past the mantissa together); a huge exponent
+                               // is clamped
   bool real = false;           // a point or an exponent letter: converted as a real
   form_fault fault = form_fault::none;
   std::size_t length = 0;  // bytes of the text the scan took
@@ -69,9 +72,25 @@ bool fast_real(const number_parts& p, double& v);
 conv to_int(std::string_view token, std::int32_t& v);
 conv to_real(std::string_view token, double& v);
 
-// An exponent's digits stop adding once its value passes this. The point's shift is at most
-// the text's length, so the sum cannot overflow, and a clamped exponent stays far from the fast
-// path's powers: it only ever sends a value to the general conversion, which reads the text.
+// Whether the standard library converts text to a T with std::from_chars: libc++ 16 has none
+// for double. A requires-expression rather than a feature-test macro, as a library may have
+// the conversion without the macro, which also stands for to_chars.
+template <class T>
+concept library_converts = requires(const char* s, T& x) {
+  std::from_chars(s, s, x);
+};
+inline constexpr bool has_library_real = library_converts<double>;
+
+// The general conversion through std::from_chars, where the library has it (and there used by
+// to_real), on the value `p` found at the start of `text` (without a fault); a value it finds
+// out of range goes to the exact conversion (decimal_to_double.hpp), which tells an overflow
+// from a value all but zero. Without std::from_chars, the exact conversion alone.
+conv library_real(std::string_view text, const number_parts& p, double& v);
+
+// An exponent's digits stop adding once its value passes this. The point's shift and the
+// digits past the mantissa are each at most the text's length, so the sum cannot overflow, and
+// a clamped exponent stays far from the fast path's powers: it only ever sends a value to the
+// general conversion, which reads the text.
 constexpr std::int64_t exponent_clamp = 100'000'000'000'000'000;  // 10^17
 
 constexpr bool is_exponent_letter(char ch) {
@@ -134,6 +153,9 @@ inline number_parts scan_number(std::string_view text) {
     if (s == from) fault = form_fault::no_exponent_digits;
     exponent += below ? -e : e;
   }
+  // Each digit past the mantissa's room raises the mantissa's power of ten by one.
+  if (digits > max_mantissa_digits)
+    exponent += static_cast<std::int64_t>(digits - max_mantissa_digits);
   return {negative, mantissa, digits, exponent, real, fault, static_cast<std::size_t>(s - begin)};
 }
 

@@ -22,7 +22,11 @@
 #   charge.txt | charge.from   the expected table; else charge.before, unchanged; else none
 #   after.sh               extra checks in the folder after the run, with CASE_DIR set; replaces
 #                          the table check
-#   posix_only             the case needs what only a POSIX system has (a FIFO)
+#   posix_only             the case needs what only a POSIX system has (a FIFO); the file's
+#                          one line, if any, says what, for the reason the case is skipped with
+#   memory_limit_needed    the case is about running out of memory under memory_limit: skipped
+#                          where no limit applies (E2E_NO_ULIMIT, Windows) and under an emulator,
+#                          whose own reservations pass a small limit before the program starts
 # In stderr, @DIR@ stands for the folder, @STDIN@ for the name of standard input
 # (/proc/<pid>/fd/0 on Linux, "standard input" on Windows) and @STDOUT@ for that of standard
 # output (/proc/<pid>/fd/1, "standard output").
@@ -44,12 +48,18 @@ skip() { echo "SKIP $name: $*"; exit 77; }
 
 windows=${E2E_WINDOWS:-}
 if [ -n "$windows" ]; then
-  [ -f "$case_dir/posix_only" ] && skip "needs a POSIX file type"
+  [ -f "$case_dir/posix_only" ] && skip "$(cat "$case_dir/posix_only")"
   if [ -f "$case_dir/as_user" ] && [ "$(id -u)" = 0 ]; then
     # Wine's server, not the program, opens the files: one without root's capabilities.
     [ -n "${E2E_WINE_PERM_PREFIX:-}" ] || skip "needs a Wine server without root's capabilities"
     export WINEPREFIX=$E2E_WINE_PERM_PREFIX
   fi
+fi
+
+if [ -f "$case_dir/memory_limit_needed" ]; then
+  [ -z "${E2E_NO_ULIMIT:-}" ] || skip "needs a memory limit; this build reserves more address space than it uses"
+  [ -z "$windows" ] || skip "needs a memory limit (ulimit -v), which Windows programs under Wine do not get"
+  [ $# = 1 ] || skip "needs a memory limit, which the emulator's own reservations would pass"
 fi
 
 if [ -f "$case_dir/dump.txt" ]; then cp "$case_dir/dump.txt" "$work/dump.txt"; fi
@@ -103,6 +113,25 @@ normalise() {
   fi
 }
 
+# The line a file shows at line number $1 of file $2, its end marked with $ (sed's l).
+show_line() { local t; t=$(sed -n "$1{l 0;q}" "$2"); echo "${t:-(no such line)}"; }
+# first_difference EXPECTED ACTUAL: where the tables first differ, and both lines there.
+first_difference() {
+  local r line
+  r=$(cmp "$1" "$2" 2>&1) && return 0
+  echo "charge.txt differs: $r"
+  case $r in
+    *"which is empty"*) line=1 ;;
+    *", in line "*) line=${r##*in line } ;;                  # a file ends inside this line
+    *"EOF on "*", line "*) line=$((${r##*, line } + 1)) ;;   # one ends after this line
+    *", line "*) line=${r##*, line } ;;
+    *) return 1 ;;
+  esac
+  echo "  line $line expected: $(show_line "$line" "$1")"
+  echo "  line $line actual:   $(show_line "$line" "$2")"
+  return 1
+}
+
 want_status=0
 [ -f "$case_dir/status" ] && want_status=$(cat "$case_dir/status")
 ok=1
@@ -128,7 +157,7 @@ else
   elif [ -f "$case_dir/charge.before" ]; then expect="$case_dir/charge.before"
   fi
   if [ -n "$expect" ]; then
-    cmp "$expect" "$work/charge.txt" || { echo "charge.txt differs from $expect"; ok=0; }
+    first_difference "$expect" "$work/charge.txt" || ok=0
   elif [ -e "$work/charge.txt" ] || [ -L "$work/charge.txt" ]; then
     echo "charge.txt was written"; ok=0
   fi

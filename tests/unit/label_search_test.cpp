@@ -1,6 +1,8 @@
 #include "dump/label_search.hpp"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dump/cursor.hpp"
 #include "test_util.hpp"
@@ -150,6 +152,83 @@ TEST(LabelSearch, LinearInTheBytesOfTheFile) {
       loclabel(c, fc.con, "(");
       EXPECT_EQ(next_text(c), "(");
       EXPECT_LE(n.bytes, 2 + static_cast<std::int64_t>(bytes.size())) << "block " << block;
+    }
+  }
+}
+
+// find_label checks a hit of the label's rarest byte at the label's first and last bytes before
+// the whole label. Each case: the text, the label and where the label stands, or npos; the
+// expected place is also std::string_view::find's.
+struct place_case {
+  const char* name;
+  std::string_view text;
+  std::string_view label;
+  std::size_t at;
+};
+
+constexpr std::size_t npos = std::string_view::npos;
+
+const place_case place_cases[] = {
+    {"at the text's start", "moltype (0):", "moltype (", 0},
+    {"at the text's end", "  moltype (", "moltype (", 2},
+    {"the whole text", "moltype (", "moltype (", 0},
+    {"text one byte short of the label", "moltype ", "moltype (", npos},
+    {"label's last byte past the text's end", "x moltype ", "moltype (", npos},
+    {"label's first byte before the text's start", "oltype (", "moltype (", npos},
+    {"ends match, the middle not", "molXype (", "moltype (", npos},
+    {"ends match, the byte before the last not", "moltype((", "moltype (", npos},
+    {"ends match, the byte after the first not", "mmltype (", "moltype (", npos},
+    {"a false match, then the label", "molXype (moltype (", "moltype (", 9},
+    {"repeated rarest bytes", "llmollmoltype (", "moltype (", 6},
+    {"the rarest byte twice in the label, a false start", "lll(", "ll(", 1},
+    {"the label one byte after a false start", "mmoltype (", "moltype (", 1},
+    {"rarest byte first in the label", "##molblock", "#molblock", 1},
+    {"rarest byte last in the label", "jxjxj", "xj", 1},
+    {"one byte", "ab(c(", "(", 2},
+    {"one byte, the text's last", "ab(", "(", 2},
+    {"one byte, absent", "abc", "(", npos},
+    {"one byte, empty text", "", "(", npos},
+    {"two bytes", "qq=", "q=", 1},
+    {"two bytes at the start", "q=x", "q=", 0},
+    {"two bytes apart", "q x=", "q=", npos},
+    {"two bytes, a text of one", "q", "q=", npos},
+};
+
+TEST(LabelSearch, FindLabelPlaces) {
+  for (const place_case& pc : place_cases) {
+    SCOPED_TRACE(pc.name);
+    EXPECT_EQ(find_label(pc.text, pc.label), pc.at);
+    EXPECT_EQ(pc.text.find(pc.label), pc.at);  // the table itself is right
+  }
+}
+
+// Every text of up to 7 bytes and every label of up to 3 over a few bytes whose ranks differ,
+// so that the rarest byte falls at each place in the label and hits stand at each place in the
+// text: the same place as std::string_view::find, or the first text and label that differ.
+TEST(LabelSearch, FindLabelAsStringFind) {
+  constexpr std::string_view bytes = "lx(m";
+  auto all = [&](std::size_t longest) {
+    std::vector<std::string> out{""};
+    for (std::size_t from = 0; out.back().size() < longest;) {
+      const std::size_t to = out.size();
+      for (std::size_t i = from; i < to; ++i) {
+        for (char b : bytes) out.push_back(out[i] + b);
+      }
+      from = to;
+    }
+    return out;
+  };
+  const std::vector<std::string> texts = all(7);
+  std::vector<std::string> labels = all(3);
+  labels.erase(labels.begin());  // labels are never empty
+  for (const std::string& label : labels) {
+    for (const std::string& text : texts) {
+      const std::size_t got = find_label(text, label);
+      const std::size_t want = std::string_view(text).find(label);
+      if (got != want) {
+        FAIL() << "find_label(\"" << text << "\", \"" << label << "\") = " << got << ", want "
+               << want;
+      }
     }
   }
 }

@@ -1,8 +1,16 @@
 #include "dump/number_parser.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "dump/decimal_to_double.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -17,6 +25,9 @@ struct real_case {
 
 // Digits far behind the point, then an exponent of more digits than the point's shift.
 const std::string far_point = "0." + std::string(1000, '0') + "1e";
+
+// 1 + 2^-53, exactly.
+const std::string halfway_above_1 = "1.00000000000000011102230246251565404236316680908203125";
 
 const real_case real_cases[] = {
     {"0", conv::ok, 0},
@@ -57,6 +68,20 @@ const real_case real_cases[] = {
     {"3e-23", conv::ok, 3e-23},
     {"-30.Q-23", conv::ok, -30e-23},
     {"000000000000000000000000000000000000000000000000000000000000000000000001.5", conv::ok, 1.5},
+    // 20 and more significant digits, where the mantissa holds the first 19.
+    {"12345678901234567890", conv::ok, 12345678901234567890.0},
+    {"99999999999999999999e-20", conv::ok, 99999999999999999999e-20},
+    {"0.000000000000000000001234567890123456789012", conv::ok, 1.234567890123456789012e-21},
+    {"-123456789012345678901234567890e-30", conv::ok, -123456789012345678901234567890e-30},
+    {"00000000001234567890123456789", conv::ok, 1234567890123456789.0},
+    // Exactly halfway between 1 and the next double: ties go to the even one; a nonzero digit
+    // far beyond the digits that can matter still lifts it.
+    {halfway_above_1, conv::ok, 1.0},
+    {halfway_above_1 + std::string(1000, '0') + "1", conv::ok, 1.0000000000000002},
+    {halfway_above_1 + std::string(1000, '0') + "e0", conv::ok, 1.0},
+    // A million digits: 4/9 and 1, within 10^-1000000.
+    {std::string(1000000, '4') + "e-1000000", conv::ok, 4.0 / 9.0},
+    {"." + std::string(1000000, '9'), conv::ok, 1.0},
     // Exponents of many digits: leading zeros, a shift behind the point that brings a large
     // exponent back, and exponents beyond 64 bits.
     {"1e000000000000000000000000000005", conv::ok, 1e5},
@@ -65,11 +90,27 @@ const real_case real_cases[] = {
     {"1e18446744073709551616", conv::range, 0},
     {"-1e-18446744073709551616", conv::ok, -0.0},
     {"0e99999999999999999999", conv::ok, 0},
+    // The range's edges and their neighbours: the smallest normal, the smallest subnormal and
+    // half of it (2.4703282292062327208...e-324: below it is zero), the largest double and the
+    // halfway to 2^1024 (1.7976931348623158079...e308: from it on, beyond the range).
     {"2.2250738585072014e-308", conv::ok, 2.2250738585072014e-308},
+    {"2.2250738585072011e-308", conv::ok, 2.2250738585072009e-308},
     {"4.9e-324", conv::ok, 4.9e-324},
+    {"-4.9e-324", conv::ok, -4.9e-324},
+    {"9.9e-324", conv::ok, 9.9e-324},
+    {"2.4703282292062328e-324", conv::ok, 4.9e-324},
+    {"2.4703282292062327e-324", conv::ok, 0},
+    {"-2.4703282292062327e-324", conv::ok, -0.0},
+    {"1e-324", conv::ok, 0},
     {"1e-400", conv::ok, 0},
     {"-1e-400", conv::ok, -0.0},
     {"1.7976931348623157e308", conv::ok, 1.7976931348623157e308},
+    {"1.7976931348623158e308", conv::ok, 1.7976931348623157e308},
+    {"-1.79769313486231580793e308", conv::ok, -1.7976931348623157e308},
+    {"1.79769313486231580794e308", conv::range, 0},
+    {"1.7976931348623159e308", conv::range, 0},
+    {"0.00017976931348623157e312", conv::ok, 1.7976931348623157e308},
+    {"1e308", conv::ok, 1e308},
     {"1e309", conv::range, 0},
     {"-1e309", conv::range, 0},
     {"", conv::syntax, 0},
@@ -94,16 +135,182 @@ const real_case real_cases[] = {
     {"1 ", conv::syntax, 0},
 };
 
+// A double's bits: equal bits are the same value, -0 is not 0, and a mismatch shows exactly.
+std::uint64_t bits(double x) {
+  return std::bit_cast<std::uint64_t>(x);
+}
+
+using conversion = conv (*)(std::string_view, const number_parts&, double&);
+
+// The general conversions, without the fast path before them: the exact one everywhere, the
+// library's where it has one.
+std::vector<std::pair<const char*, conversion>> general_conversions() {
+  std::vector<std::pair<const char*, conversion>> all = {{"exact", decimal_to_double}};
+  if (has_library_real) all.emplace_back("library", library_real);
+  return all;
+}
+
 TEST(NumberParser, Reals) {
   for (const real_case& rc : real_cases) {
     SCOPED_TRACE(rc.token.substr(0, 80));
     double v = 42;
     EXPECT_EQ(to_real(rc.token, v), rc.want);
-    if (rc.want == conv::ok) {
-      EXPECT_EQ(v, rc.value);
-      EXPECT_EQ(std::signbit(v), std::signbit(rc.value));
-    } else {
-      EXPECT_EQ(v, 42);
+    EXPECT_EQ(bits(v), bits(rc.want == conv::ok ? rc.value : 42));
+    // Each general conversion on its own, on every row whose form is right.
+    const number_parts p = scan_token(rc.token);
+    if (p.fault != form_fault::none) {
+      EXPECT_EQ(rc.want, conv::syntax);
+      continue;
+    }
+    for (auto [name, convert] : general_conversions()) {
+      SCOPED_TRACE(name);
+      double w = 42;
+      EXPECT_EQ(convert(rc.token, p, w), rc.want);
+      EXPECT_EQ(bits(w), bits(rc.want == conv::ok ? rc.value : 42));
+    }
+  }
+}
+
+// An integer in base 10^9 limbs, least significant first: the exact decimal form of a point
+// between two doubles.
+struct decimal {
+  std::vector<std::uint32_t> limb;
+};
+
+void times(decimal& d, std::uint32_t m) {
+  std::uint64_t carry = 0;
+  for (std::uint32_t& l : d.limb) {
+    const std::uint64_t t = std::uint64_t{l} * m + carry;
+    l = static_cast<std::uint32_t>(t % 1000000000);
+    carry = t / 1000000000;
+  }
+  for (; carry != 0; carry /= 1000000000) {
+    d.limb.push_back(static_cast<std::uint32_t>(carry % 1000000000));
+  }
+}
+
+std::string digits_of(const decimal& d) {
+  std::string s = std::to_string(d.limb.back());
+  for (std::size_t i = d.limb.size() - 1; i-- > 0;) {
+    const std::string l = std::to_string(d.limb[i]);
+    s += std::string(9 - l.size(), '0') + l;
+  }
+  return s;
+}
+
+// One less, as digits (a leading zero may remain).
+std::string decrement(std::string s) {
+  std::size_t i = s.size();
+  while (s[--i] == '0') s[i] = '9';
+  --s[i];
+  return s;
+}
+
+// The exact digits and power of ten of the point halfway between x (finite, not negative) and
+// the next double up: for x = m 2^e, (2m + 1) 2^(e - 1), that is (2m + 1) 5^(1 - e) 10^(e - 1)
+// where e - 1 is negative.
+std::pair<std::string, int> halfway(double x) {
+  const std::uint64_t b = bits(x);
+  const std::uint64_t fraction = b & ((std::uint64_t{1} << 52) - 1);
+  const int biased = static_cast<int>(b >> 52);
+  const std::uint64_t m = biased == 0 ? fraction : fraction | std::uint64_t{1} << 52;
+  const int e = (biased == 0 ? -1074 : biased - 1075) - 1;
+  const std::uint64_t odd = 2 * m + 1;
+  decimal d{{static_cast<std::uint32_t>(odd % 1000000000)}};
+  if (odd >= 1000000000) d.limb.push_back(static_cast<std::uint32_t>(odd / 1000000000));
+  for (int k = 0; k < std::abs(e); ++k) times(d, e > 0 ? 2 : 5);
+  return {digits_of(d), std::min(e, 0)};
+}
+
+std::string exponent_form(std::string sign, const std::string& digits, int e) {
+  return sign.append(digits).append("e").append(std::to_string(e));
+}
+
+// Every conversion on `text`: to_real, and each general conversion on its own. A value beyond
+// the largest double is conv::range.
+void expect_converts(const std::string& text, double want) {
+  SCOPED_TRACE(text.substr(0, 100));
+  const conv c = std::isinf(want) ? conv::range : conv::ok;
+  const double got_if_none = std::isinf(want) ? 42 : want;
+  double v = 42;
+  EXPECT_EQ(to_real(text, v), c);
+  EXPECT_EQ(bits(v), bits(got_if_none));
+  const number_parts p = scan_token(text);
+  for (auto [name, convert] : general_conversions()) {
+    SCOPED_TRACE(name);
+    double w = 42;
+    EXPECT_EQ(convert(text, p, w), c);
+    EXPECT_EQ(bits(w), bits(got_if_none));
+  }
+}
+
+// Exactly halfway between two adjacent doubles, written with all its digits (up to 767), goes
+// to the even one; a little above, the upper; a little below, the lower. Over the whole range:
+// zero and the smallest subnormal, subnormals, the normal edge, the largest double (whose
+// upper neighbour is beyond the range), and random doubles.
+TEST(NumberParser, HalfwayBetweenDoubles) {
+  const double max = std::numeric_limits<double>::max();
+  const double min_normal = std::numeric_limits<double>::min();
+  std::vector<double> xs = {0, 4.9e-324, 9.9e-324, std::nextafter(min_normal, 0.0), min_normal,
+                            1, 0.1,      1e23,     std::nextafter(max, 0.0),        max};
+  std::mt19937_64 random(20261225);
+  for (int i = 0; i < 300; ++i) {
+    const std::uint64_t below_inf = std::uint64_t{0x7ff} << 52;
+    xs.push_back(std::bit_cast<double>(random() % below_inf));
+    xs.push_back(std::bit_cast<double>(random() % (std::uint64_t{1} << 52)));  // subnormal
+  }
+  for (double x : xs) {
+    const auto [digits, e] = halfway(x);
+    const double up = std::bit_cast<double>(bits(x) + 1);  // infinite above the largest
+    const double even = bits(x) % 2 == 0 ? x : up;
+    SCOPED_TRACE(x);
+    expect_converts(exponent_form("", digits, e), even);
+    std::string point = "+";  // +d.ddd, then a D exponent
+    point += digits[0];
+    point += '.';
+    point.append(digits, 1);
+    point += 'D';
+    expect_converts(point + std::to_string(e + static_cast<int>(digits.size()) - 1), even);
+    expect_converts(exponent_form("", digits + "000001", e - 6), up);
+    expect_converts(exponent_form("", digits + std::string(900, '0') + "1", e - 901), up);
+    expect_converts(exponent_form("", decrement(digits) + "9", e - 1), x);
+    expect_converts(exponent_form("-", decrement(digits) + "9", e - 1), -x);
+  }
+}
+
+// Random digit strings of up to 40 digits and some of hundreds, with a point anywhere and
+// exponents across the range and beyond: the exact conversion against strtod (the C library's,
+// correctly rounded on the platforms the unit tests run on), and against std::from_chars where
+// the library has it.
+TEST(NumberParser, ExactConversionOnRandomDigits) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t n = 1 + random() % (i % 16 == 0 ? 900 : 40);
+    std::string text = random() % 2 == 0 ? "-" : "";
+    const std::size_t point = random() % (n + 2);  // n + 1: none
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k == point) text += '.';
+      // Runs of zeros and nines, where the rounding decisions lie.
+      const unsigned kind = static_cast<unsigned>(random() % 4);
+      text += kind == 0 ? '0' : kind == 1 ? '9' : static_cast<char>('0' + random() % 10);
+    }
+    if (point == n) text += '.';
+    if (random() % 8 != 0) {
+      text += 'e';
+      text += std::to_string(static_cast<int>(random() % 740) - 370);
+    }
+    SCOPED_TRACE(text);
+    const number_parts p = scan_token(text);
+    ASSERT_EQ(p.fault, form_fault::none);
+    const double want = std::strtod(text.c_str(), nullptr);
+    const conv c = std::isinf(want) ? conv::range : conv::ok;
+    double v = 42;
+    ASSERT_EQ(decimal_to_double(text, p, v), c);
+    ASSERT_EQ(bits(v), bits(c == conv::ok ? want : 42));
+    if (has_library_real) {
+      double w = 42;
+      ASSERT_EQ(library_real(text, p, w), c);
+      ASSERT_EQ(bits(w), bits(v));
     }
   }
 }
@@ -123,6 +330,12 @@ TEST(NumberParser, Integers) {
       {"-2147483649", conv::range, 0},
       {"99999999999999999999999", conv::range, 0},
       {"10000000000", conv::range, 0},
+      {"10000000000000000000", conv::range, 0},
+      {"-99999999999999999999", conv::range, 0},
+      {"0001000000000000000000", conv::range, 0},
+      {"00000000000000000000000000002147483647", conv::ok, 2147483647},
+      {"21474836470000000000000e-13", conv::ok, 2147483647},
+      {"-2147483648999999000000000e-15", conv::ok, -2147483647 - 1},
       {"2147483647.9", conv::ok, 2147483647},
       {"-2147483648.9", conv::ok, -2147483647 - 1},
       {"2147483648.0", conv::range, 0},
@@ -184,12 +397,27 @@ TEST(NumberParser, ScanParts) {
   EXPECT_EQ(p.digits, 7u);
   EXPECT_EQ(p.exponent, -2);
   EXPECT_EQ(p.length, 15u);
-  // The mantissa holds the first 19 significant digits; the count goes on.
-  p = scan_number("0012345678901234567890123");
-  EXPECT_FALSE(p.real);
-  EXPECT_EQ(p.mantissa, 1234567890123456789u);
-  EXPECT_EQ(p.digits, 23u);
-  EXPECT_EQ(p.exponent, 0);
+  // The mantissa holds the first 19 significant digits, and its power of ten makes it the value
+  // cut there; the count goes on.
+  struct {
+    const char* text;
+    std::uint64_t mantissa;
+    std::size_t digits;
+    std::int64_t exponent;
+  } cases[] = {
+      {"0012345678901234567890123", 1234567890123456789u, 23, 4},
+      {"99999999999999999999", 9999999999999999999u, 20, 1},
+      {"1234567890.1234567890123e-3", 1234567890123456789u, 23, -12},
+      {"0.0000000000000000000001234567890123456789", 1234567890123456789u, 19, -40},
+      {"1234567890123456789.000", 1234567890123456789u, 22, 0},
+  };
+  for (const auto& sc : cases) {
+    SCOPED_TRACE(sc.text);
+    p = scan_number(sc.text);
+    EXPECT_EQ(p.mantissa, sc.mantissa);
+    EXPECT_EQ(p.digits, sc.digits);
+    EXPECT_EQ(p.exponent, sc.exponent);
+  }
 }
 
 }  // namespace
