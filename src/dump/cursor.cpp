@@ -19,28 +19,27 @@ dump_cursor memory_dump(std::string bytes, std::string path, std::size_t block) 
   return dump_cursor(text_source(memory_reader(std::move(bytes)), std::move(path)), block);
 }
 
-std::int64_t dump_cursor::skip_line(std::int64_t p) {
-  for (std::string_view b = buf_.bytes_from(p, p); !b.empty(); b = buf_.bytes_from(p, p)) {
+namespace {
+
+// The offset just past the next line feed at or after p, or the end of the file.
+std::int64_t line_after(block_buffer& buf, std::int64_t p) {
+  for (std::string_view b = buf.bytes_from(p, p); !b.empty(); b = buf.bytes_from(p, p)) {
     const std::size_t lf = b.find('\n');
     if (lf != std::string_view::npos) return p + static_cast<std::int64_t>(lf) + 1;
-    p = buf_.held_end();
+    p = buf.held_end();
   }
   return p;
 }
 
-bool dump_cursor::next_line(c200& w) {
-  const std::int64_t start = at_.pos;
-  std::int64_t p = start;
-  // Copy the line's first 200 bytes, or fewer up to its line feed or the end of the file.
-  std::size_t n = 0;
-  bool ended = false;  // the line feed or the end of the file was seen
+// Copies the first 200 bytes of the line that starts at `start` into w, or fewer, up to its
+// line feed or the end of the file: n bytes from p on, with p moved past them and past the
+// line feed (one CR before it not copied). True when the line feed or the end of the file
+// came first.
+bool copy_to_window(block_buffer& buf, std::int64_t start, c200& w, std::int64_t& p,
+                    std::size_t& n) {
   while (n < w.size()) {
-    const std::string_view b = buf_.bytes_from(p, start);
-    if (b.empty()) {
-      if (p == start) return false;
-      ended = true;
-      break;
-    }
+    const std::string_view b = buf.bytes_from(p, start);
+    if (b.empty()) return true;
     const std::string_view want = b.substr(0, w.size() - n);
     const std::size_t lf = want.find('\n');
     const std::size_t take = lf == std::string_view::npos ? want.size() : lf;
@@ -49,22 +48,40 @@ bool dump_cursor::next_line(c200& w) {
     p += static_cast<std::int64_t>(take);
     if (lf != std::string_view::npos) {
       ++p;
-      // One carriage return before the line feed is not part of the line.
       if (n > 0 && w[n - 1] == '\r') --n;
-      ended = true;
-      break;
+      return true;
     }
   }
-  if (!ended) {
-    const std::string_view b = buf_.bytes_from(p, start);
-    if (!b.empty() && b[0] == '\n') {
-      ++p;
-      if (w[n - 1] == '\r') --n;
-    } else if (!b.empty()) {
-      // Columns past 200 are never looked at: skip to the end of the line.
-      p = skip_line(p);
-    }
+  return false;
+}
+
+// Moves p past the end of a line whose first 200 bytes filled the window: its line feed right
+// after them (one CR before it, in column 200, then dropped from the window's n bytes), or the
+// rest of the line: columns past 200 are never looked at.
+void end_full_line(block_buffer& buf, std::int64_t start, c200& w, std::int64_t& p,
+                   std::size_t& n) {
+  const std::string_view b = buf.bytes_from(p, start);
+  if (b.empty()) return;
+  if (b[0] != '\n') {
+    p = line_after(buf, p);
+    return;
   }
+  ++p;
+  if (w[n - 1] == '\r') --n;
+}
+
+}  // namespace
+
+void dump_cursor::move_past_line(std::int64_t p, std::int64_t start) {
+  at_ = {line_after(buf_, p), start};
+}
+
+bool dump_cursor::next_line(c200& w) {
+  const std::int64_t start = at_.pos;
+  std::int64_t p = start;
+  std::size_t n = 0;
+  if (!copy_to_window(buf_, start, w, p, n)) end_full_line(buf_, start, w, p, n);
+  if (p == start) return false;  // the end of the file: no line
   std::memset(w.data() + n, ' ', w.size() - n);
   at_ = {p, start};
   return true;

@@ -88,7 +88,7 @@ class dump_cursor {
   // Moves to the start of the line after the one that starts at `start` and holds offset p
   // (p >= start), with that line as the one read last: where a read that went through the
   // line's bytes up to p leaves the position.
-  void move_past_line(std::int64_t p, std::int64_t start) { at_ = {skip_line(p), start}; }
+  void move_past_line(std::int64_t p, std::int64_t start);
 
   void rewind() { at_ = {0, 0}; }
   mark here() const { return at_; }
@@ -103,8 +103,6 @@ class dump_cursor {
  private:
   // try_held_line where the held bytes do not reach past the line's first 201: reads on first.
   bool try_held_line_read(held_line& line);
-  // The offset just past the next line feed at or after p, or the end of the file.
-  std::int64_t skip_line(std::int64_t p);
 
   block_buffer buf_;
   mark at_;  // the position and the line read last

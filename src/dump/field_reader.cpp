@@ -103,14 +103,12 @@ void read_quoted(field_scan& s, int mark, std::string& tok, std::size_t keep) {
     if (ch < 0) fail(c_eof, unit_dump, s.path());
     s.take(ch);
     if (ch == '\n') continue;
-    if (ch == mark) {
-      int next = s.peek();
-      if (next != mark) {
-        if (!ends_name(next)) fail(c_syntax, unit_dump, s.path());
-        return;
-      }
-      s.take(next);
+    if (ch == mark && s.peek() != mark) {
+      // The closing mark.
+      if (!ends_name(s.peek())) fail(c_syntax, unit_dump, s.path());
+      return;
     }
+    if (ch == mark) s.take(mark);  // a doubled mark
     if (tok.size() < keep) tok += static_cast<char>(ch);
   }
 }
