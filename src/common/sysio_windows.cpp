@@ -83,6 +83,8 @@ std::int64_t read_some(int fd, char* p, std::size_t n) {
 // ReadFile at the offset an OVERLAPPED names, on the descriptor's handle: Windows' one call
 // that reads at an offset without a seek first. The end of the file is ERROR_HANDLE_EOF.
 std::int64_t read_some_at(int fd, std::int64_t off, char* p, std::size_t n) {
+  // The C runtime gives a descriptor's handle as an integer, whatever tidy says of the cast.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (h == INVALID_HANDLE_VALUE) return -1;
   OVERLAPPED at{};
