@@ -110,7 +110,7 @@ int disagree(std::string_view label) {
 }
 
 constexpr std::string_view labels[] = {chg::label::type_start, chg::label::atom_count,
-                                       chg::label::block_size, chg::label::block_type};
+                                       chg::label::molecule_count, chg::label::block_type};
 
 int scan(const char* path) {
   std::ifstream in(path, std::ios::binary);

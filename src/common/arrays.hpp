@@ -25,8 +25,7 @@ struct molecule_list {
 
 // The molecule types: atom counts and charges, type t in column t.
 struct type_table {
-  std::int32_t ntype = 0;
-  std::int32_t capacity = 0;  // the largest atom count, as surveyed
+  std::int32_t max_atoms = 0;  // the largest atom count the survey read, as printed
   // Column t: the charges of type t's atoms, in order; its size is the type's atom count.
   std::vector<std::vector<double>> chgmol;
 };

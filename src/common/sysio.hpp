@@ -50,10 +50,13 @@ int open_write(const char* name, condition& cond);
 // Reads up to n bytes; returns the count, 0 at the end, -1 on an error.
 std::int64_t read_some(int fd, char* p, std::size_t n);
 
+// The same from byte `off` of the file, whatever the descriptor's own offset; the descriptor's
+// offset is not kept (Windows moves it).
+std::int64_t read_some_at(int fd, std::int64_t off, char* p, std::size_t n);
+
 // Writes all n bytes; false on an error.
 bool write_all(int fd, const char* p, std::size_t n);
 
-bool seek_to(int fd, std::int64_t off);
 bool close_file(int fd);
 
 // Reserves the first `bytes` of the file open for writing as `fd`, before they are written,

@@ -90,12 +90,12 @@ std::int64_t read_some(int fd, char* p, std::size_t n) {
   return retry([&] { return read(fd, p, io_chunk(n)); });
 }
 
-std::int64_t write_some(int fd, const char* p, std::size_t n) {
-  return retry([&] { return write(fd, p, n); });
+std::int64_t read_some_at(int fd, std::int64_t off, char* p, std::size_t n) {
+  return retry([&] { return pread(fd, p, io_chunk(n), static_cast<off_t>(off)); });
 }
 
-bool seek_to(int fd, std::int64_t off) {
-  return lseek(fd, static_cast<off_t>(off), SEEK_SET) == static_cast<off_t>(off);
+std::int64_t write_some(int fd, const char* p, std::size_t n) {
+  return retry([&] { return write(fd, p, n); });
 }
 
 bool close_file(int fd) {

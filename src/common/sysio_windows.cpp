@@ -80,12 +80,24 @@ std::int64_t read_some(int fd, char* p, std::size_t n) {
   return _read(fd, p, static_cast<unsigned>(io_chunk(n)));
 }
 
-std::int64_t write_some(int fd, const char* p, std::size_t n) {
-  return _write(fd, p, static_cast<unsigned>(n));
+// ReadFile at the offset an OVERLAPPED names, on the descriptor's handle: Windows' one call
+// that reads at an offset without a seek first. The end of the file is ERROR_HANDLE_EOF.
+std::int64_t read_some_at(int fd, std::int64_t off, char* p, std::size_t n) {
+  // The C runtime gives a descriptor's handle as an integer, whatever tidy says of the cast.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  OVERLAPPED at{};
+  const auto u = static_cast<std::uint64_t>(off);
+  at.Offset = static_cast<DWORD>(u & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(u >> 32);
+  DWORD got = 0;
+  if (ReadFile(h, p, static_cast<DWORD>(io_chunk(n)), &got, &at)) return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-bool seek_to(int fd, std::int64_t off) {
-  return _lseeki64(fd, off, SEEK_SET) == off;
+std::int64_t write_some(int fd, const char* p, std::size_t n) {
+  return _write(fd, p, static_cast<unsigned>(n));
 }
 
 bool close_file(int fd) {

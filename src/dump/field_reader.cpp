@@ -12,34 +12,56 @@ namespace chg {
 
 namespace {
 
-// Reads the line-field characters of the dump through the cursor's scan: a line end (LF, or
-// CR LF) reads as '\n', the end of the file as -1.
-struct line_stream {
-  dump_cursor& c;
-  int width = 1;  // bytes of the character peek() saw
+// A line-field read's walk through the bytes of the line at the position and, where it needs
+// them, of the lines after it, in the cursor's buffer: its own offsets, the cursor's position
+// set once at the end. A line end (LF, or CR LF) reads as '\n', the end of the file as -1.
+class field_scan {
+ public:
+  explicit field_scan(dump_cursor& c) : c_(c), buf_(c.buffer()), at_(c.here().pos), line_(at_) {}
+
+  // The character at the scan; take() moves past it.
+  int peek() {
+    const int b = byte(0);
+    width_ = 1;
+    if (b == '\r' && byte(1) == '\n') {
+      width_ = 2;
+      return '\n';
+    }
+    return b;
+  }
+
+  // Moves past the character peek() saw last, `peeked`.
+  void take(int peeked) {
+    at_ += width_;
+    if (peeked == '\n') line_ = at_;
+  }
+
+  // Leaves the cursor at the start of the line after the one the scan stands in.
+  void finish() { c_.move_past_line(at_, line_); }
+
+  const std::string& path() const { return c_.path(); }
+
+ private:
+  // The byte `ahead` bytes on, -1 past the end of the file. The bytes from the scan on stay
+  // held for the next look (block_buffer::read_more keeps them).
+  int byte(int ahead) {
+    const std::string_view b = buf_.bytes_from(at_ + ahead, at_);
+    return b.empty() ? -1 : static_cast<unsigned char>(b[0]);
+  }
+
+  dump_cursor& c_;
+  block_buffer& buf_;
+  std::int64_t at_;    // the next byte
+  std::int64_t line_;  // the start of that byte's line
+  int width_ = 1;      // bytes of the character peek() saw
 };
 
-int peek(line_stream& s) {
-  int b = s.c.scan_peek();
-  s.width = 1;
-  if (b == '\r' && s.c.scan_peek(1) == '\n') {
-    s.width = 2;
-    return '\n';
-  }
-  return b;
-}
-
-// Moves past the character peek() saw last.
-void advance(line_stream& s, int peeked) {
-  s.c.scan_take(s.width, peeked == '\n');
-}
-
 // Skips blanks, tabs, stray carriage returns and line ends; returns the next character.
-int skip_space(line_stream& s) {
+int skip_space(field_scan& s) {
   for (;;) {
-    int ch = peek(s);
+    int ch = s.peek();
     if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return ch;
-    advance(s, ch);
+    s.take(ch);
   }
 }
 
@@ -74,21 +96,19 @@ std::int64_t repeat_count(std::string_view digits, int unit, std::string_view fi
 
 // A quoted string, opened by `mark`: a doubled mark stands for one, line ends add nothing, and
 // only a separator or the end of the line may follow the closing mark.
-void read_quoted(line_stream& s, int mark, std::string& tok, std::size_t keep) {
-  advance(s, mark);
+void read_quoted(field_scan& s, int mark, std::string& tok, std::size_t keep) {
+  s.take(mark);
   for (;;) {
-    int ch = peek(s);
-    if (ch < 0) fail(c_eof, unit_dump, s.c.path());
-    advance(s, ch);
+    int ch = s.peek();
+    if (ch < 0) fail(c_eof, unit_dump, s.path());
+    s.take(ch);
     if (ch == '\n') continue;
-    if (ch == mark) {
-      int next = peek(s);
-      if (next != mark) {
-        if (!ends_name(next)) fail(c_syntax, unit_dump, s.c.path());
-        return;
-      }
-      advance(s, next);
+    if (ch == mark && s.peek() != mark) {
+      // The closing mark.
+      if (!ends_name(s.peek())) fail(c_syntax, unit_dump, s.path());
+      return;
     }
+    if (ch == mark) s.take(mark);  // a doubled mark
     if (tok.size() < keep) tok += static_cast<char>(ch);
   }
 }
@@ -129,115 +149,197 @@ conv find_value(std::string_view s, std::string_view& text, number_parts& p) {
   return conv::ok;
 }
 
-std::string_view text(const c200& w) {
-  return {w.data(), w.size()};
+// A value's repeat count: digits, then '*'. Reads the digits into `tok` and gives 0 when
+// there is none (`ch` is then the character after them), else the count, with `tok` empty and
+// `ch` the character after the '*'.
+std::int64_t read_repeat(field_scan& s, int& ch, std::string& tok) {
+  while (is_digit(ch)) {
+    tok += static_cast<char>(ch);
+    s.take(ch);
+    ch = s.peek();
+  }
+  if (tok.empty() || ch != '*') return 0;
+  const std::int64_t r = repeat_count(tok, unit_dump, s.path());
+  s.take(ch);
+  ch = s.peek();
+  tok.clear();
+  return r;
 }
 
-}  // namespace
+// How much of a value the targets it fills need: a value only names take keeps its first 80
+// characters, all a name field holds; a number needs all of its own.
+std::size_t kept_for(std::span<const target> filled) {
+  for (const target& t : filled) {
+    if (t.value != nullptr) return std::string::npos;
+  }
+  return std::tuple_size_v<c80>;
+}
 
-void read_fields(dump_cursor& c, std::span<const target> targets) {
-  c.begin_scan();
-  line_stream s{c};
+// The rest of an unquoted value, up to the character that ends it.
+void read_unquoted(field_scan& s, int ch, std::string& tok, std::size_t keep, bool (*ends)(int)) {
+  while (!ends(ch)) {
+    if (tok.size() < keep) tok += static_cast<char>(ch);
+    s.take(ch);
+    ch = s.peek();
+  }
+}
+
+// Stores one value in each of the targets it fills; a repeated value is converted for each
+// target's own kind.
+void store_value(std::span<const target> filled, const std::string& tok, const field_scan& s) {
+  for (const target& t : filled) {
+    if (t.name != nullptr) store_name(*t.name, tok);
+    if (t.value == nullptr) continue;
+    const conv r = to_int(tok, *t.value);
+    if (r != conv::ok) raise(r, unit_dump, s.path());
+  }
+}
+
+// Reads the value at the scan, with its repeat count, into the targets from k on; returns the
+// first target it leaves. An empty value (r* alone) fills its targets without a change.
+std::size_t read_value(field_scan& s, std::span<const target> targets, std::size_t k,
+                       std::string& tok) {
+  const target& t = targets[k];
+  tok.clear();
+  int ch = s.peek();
+  const std::int64_t r = read_repeat(s, ch, tok);
+  const std::size_t copies = r == 0 ? 1 : static_cast<std::size_t>(r);
+  const std::span<const target> filled = targets.subspan(k, std::min(copies, targets.size() - k));
+  const std::size_t keep = kept_for(filled);
+  const bool quoted = t.name != nullptr && tok.empty() && (ch == '\'' || ch == '"');
+  if (quoted) {
+    read_quoted(s, ch, tok, keep);
+  } else {
+    read_unquoted(s, ch, tok, keep, t.name != nullptr ? ends_name : ends_number);
+  }
+  const bool empty = !quoted && tok.empty();
+  if (empty && r == 0) fail(c_syntax, unit_dump, s.path());
+  if (!empty) store_value(filled, tok, s);
+  return k + filled.size();
+}
+
+// Whether byte ch ends a value the in-place read takes: a name's end, and for a number also
+// ')' (ends_name and ends_number, for a byte of a line's text).
+bool ends_in_line(char ch, bool name) {
+  return ch == ' ' || ch == '\t' || ch == ',' || ch == '/' || (!name && ch == ')');
+}
+
+// The value at or after byte i of a held line's text, for the in-place read, with i moved past
+// it; empty where the general read must read the line. The in-place read takes a value as the
+// general read would from the text alone: after blanks or tabs, not a quoted string, with no
+// repeat count (no '*' at all), ended by what ends it there. A value ended by a separator
+// other than a blank or a tab leaves that separator in the next value's place, where this
+// finds no value (or, for a ')' before a name, the same name the general read takes); the
+// last value may end at anything, as the rest of the line is not read.
+std::string_view value_in_line(std::string_view text, std::size_t& i, bool name) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const std::size_t from = i;
+  while (i < text.size() && !ends_in_line(text[i], name)) {
+    if (text[i] == '*') return {};
+    ++i;
+  }
+  // None here: a separator, or the value is on a line after this one. A CR first is a blank
+  // to the general read.
+  if (i == from || text[from] == '\'' || text[from] == '"' || text[from] == '\r') return {};
+  return text.substr(from, i - from);
+}
+
+// The most targets the in-place read takes: the dump's line-field reads have three.
+constexpr std::size_t most_in_line = 4;
+
+// Reads the targets from a held line's text, when each of their values lies in it as
+// value_in_line takes it: the same values, and the same failures, as the general read. False,
+// with no target changed, for any other line.
+bool read_fields_in_line(std::string_view text, std::span<const target> targets,
+                         const std::string& path) {
+  if (targets.size() > most_in_line) return false;
+  std::array<std::string_view, most_in_line> values;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    values[k] = value_in_line(text, i, targets[k].name != nullptr);
+    if (values[k].empty()) return false;
+  }
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const target& t = targets[k];
+    if (t.name != nullptr) store_name(*t.name, values[k]);
+    if (t.value == nullptr) continue;
+    const conv r = to_int(values[k], *t.value);
+    if (r != conv::ok) raise(r, unit_dump, path);
+  }
+  return true;
+}
+
+// The general read: a scan byte by byte, over line ends where the values go on.
+void read_fields_scanned(dump_cursor& c, std::span<const target> targets) {
+  field_scan s(c);
   std::string tok;
   bool after_value = false;  // a comma now is the separator after a value, not an empty value
   std::size_t k = 0;
   while (k < targets.size()) {
-    int ch = skip_space(s);
+    const int ch = skip_space(s);
     if (ch < 0) fail(c_eof, unit_dump, c.path());
+    if (ch == '/') {
+      s.take(ch);
+      break;
+    }
     if (ch == ',') {
-      advance(s, ch);
+      s.take(ch);
       if (!after_value) ++k;
       after_value = false;
       continue;
     }
-    if (ch == '/') {
-      advance(s, ch);
-      break;
-    }
-    const target& t = targets[k];
-    auto ends = t.name != nullptr ? ends_name : ends_number;
-    tok.clear();
-    while (is_digit(ch)) {
-      tok += static_cast<char>(ch);
-      advance(s, ch);
-      ch = peek(s);
-    }
-    std::int64_t r = 1;
-    bool repeated = !tok.empty() && ch == '*';
-    if (repeated) {
-      r = repeat_count(tok, unit_dump, c.path());
-      advance(s, ch);
-      ch = peek(s);
-      tok.clear();
-    }
-    // A value only names take keeps its first 80 characters, all a name field holds; a
-    // number needs all of its own.
-    const std::size_t filled =
-        k + static_cast<std::size_t>(std::min(r, static_cast<std::int64_t>(targets.size() - k)));
-    std::size_t keep = std::tuple_size_v<c80>;
-    for (std::size_t i = k; i < filled; ++i) {
-      if (targets[i].value != nullptr) keep = std::string::npos;
-    }
-    bool quoted = t.name != nullptr && tok.empty() && (ch == '\'' || ch == '"');
-    if (quoted) {
-      read_quoted(s, ch, tok, keep);
-    } else {
-      while (!ends(ch)) {
-        if (tok.size() < keep) tok += static_cast<char>(ch);
-        advance(s, ch);
-        ch = peek(s);
-      }
-    }
-    bool empty = !quoted && tok.empty();
-    if (empty && !repeated) fail(c_syntax, unit_dump, c.path());
-    for (std::int64_t i = 0; i < r && k < targets.size(); ++i, ++k) {
-      if (empty) continue;
-      if (targets[k].name != nullptr) store_name(*targets[k].name, tok);
-      if (targets[k].value != nullptr) {
-        // A repeated value is converted for each target's own kind.
-        conv cr = to_int(tok, *targets[k].value);
-        if (cr != conv::ok) raise(cr, unit_dump, c.path());
-      }
-    }
+    k = read_value(s, targets, k, tok);
     after_value = true;
   }
-  c.end_scan();
+  s.finish();
 }
 
-conv read_int(std::string_view slice, std::int32_t& v) {
+}  // namespace
+
+// Nearly every line-field read is of a short line that holds its values plainly: read where it
+// lies in the buffer, without the scan.
+void read_fields(dump_cursor& c, std::span<const target> targets) {
+  held_line line;
+  if (c.try_held_line(line) && read_fields_in_line(line.text, targets, c.path())) {
+    c.take(line);
+    return;
+  }
+  read_fields_scanned(c, targets);
+}
+
+conv try_read_int(std::string_view slice, std::int32_t& v) {
   std::string_view text;
   number_parts p;
   conv r = find_value(slice, text, p);
   return r != conv::ok || text.empty() ? r : to_int(text, p, v);
 }
 
-conv read_real(std::string_view slice, double& v) {
+conv try_read_real(std::string_view slice, double& v) {
   std::string_view text;
   number_parts p;
   conv r = find_value(slice, text, p);
   return r != conv::ok || text.empty() ? r : to_real(text, p, v);
 }
 
-void slice_int(std::string_view slice, std::int32_t& v) {
-  conv r = read_int(slice, v);
+void read_int(std::string_view slice, std::int32_t& v) {
+  conv r = try_read_int(slice, v);
   if (r != conv::ok) raise(r, unit_slice, slice_file);
 }
 
-void slice_real(std::string_view slice, double& v) {
-  conv r = read_real(slice, v);
+void read_real(std::string_view slice, double& v) {
+  conv r = try_read_real(slice, v);
   if (r != conv::ok) raise(r, unit_slice, slice_file);
 }
 
-void bracketed_count(const c200& w, std::int32_t& v) {
-  std::string_view t = text(w);
+void read_count(std::string_view t, std::int32_t& v) {
   std::size_t open = t.find('(');
   std::size_t close = t.find(')');
   std::size_t from = open == std::string_view::npos ? 0 : open + 1;
   std::size_t to = close == std::string_view::npos ? 0 : close;
-  slice_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
+  read_int(to > from ? t.substr(from, to - from) : std::string_view(), v);
 }
 
-conv read_charge(std::string_view text, double& v) {
+conv try_read_charge(std::string_view text, double& v) {
   const std::string_view slice = charge_slice(text);
   // The usual charge, read in one pass: blanks, then a value that ends at a separator and that
   // the fast conversion takes. Anything else (an empty value, a repeat count, a failure, a
@@ -257,11 +359,11 @@ conv read_charge(std::string_view text, double& v) {
   if (p.fault == form_fault::none && ends_number(byte_at(rest, p.length)) && fast_real(p, v)) {
     return conv::ok;
   }
-  return read_real(slice, v);
+  return try_read_real(slice, v);
 }
 
-void charge_after_q(const c200& w, double& v) {
-  slice_real(charge_slice(w), v);
+void read_charge(const c200& w, double& v) {
+  read_real(charge_slice(w), v);
 }
 
 std::string_view charge_slice(std::string_view t) {

@@ -40,28 +40,33 @@ inline void read_fields(dump_cursor& c, std::initializer_list<target> targets) {
 }
 
 // A slice read: one value from the slice, which is the whole text of the read. An empty value
-// (a comma or slash first, or r* alone) is conv::ok and leaves the target as it was; running
-// out of the slice before a value is conv::end. On a failure the target is as it was.
-conv read_int(std::string_view slice, std::int32_t& v);
-conv read_real(std::string_view slice, double& v);
+// (a comma or slash first, or r* alone) leaves the target as it was. Reads are named by what
+// they do on a failure: read_* raise the fatal error on the slice's unit (end-of-file, syntax
+// or conversion errors); try_read_* return it as a conv (running out of the slice before a
+// value is conv::end) and leave the target as it was.
+void read_int(std::string_view slice, std::int32_t& v);
+void read_real(std::string_view slice, double& v);
+conv try_read_int(std::string_view slice, std::int32_t& v);
+conv try_read_real(std::string_view slice, double& v);
 
-// The same, failing on the slice's unit (end-of-file, syntax or conversion errors).
-void slice_int(std::string_view slice, std::int32_t& v);
-void slice_real(std::string_view slice, double& v);
-
-// The integer between the first "(" and the first ")" of the window.
-void bracketed_count(const c200& w, std::int32_t& v);
-
-// The real after the first "q=" of the window (from column 2 without one): the result, for a
-// read that must be able to back off, or failing as slice_real does.
-conv read_charge(std::string_view text, double& v);
-inline conv read_charge(const c200& w, double& v) {
-  return read_charge(std::string_view(w.data(), w.size()), v);
+// The count of an atom-count line: the integer between the first "(" and the first ")" of the
+// window, or of a line's text of at most 200 columns as it stands in the buffer (the window's
+// blank padding never lies between the two).
+void read_count(std::string_view text, std::int32_t& v);
+inline void read_count(const c200& w, std::int32_t& v) {
+  read_count(std::string_view(w.data(), w.size()), v);
 }
-void charge_after_q(const c200& w, double& v);
 
-// The slice charge_after_q reads from a window, or from a line's text of at most 200
-// columns as it stands in the buffer: the same slice, without the window's blank padding.
+// The charge of an atom line: the real after the first "q=" of the window (from column 2
+// without one). try_read_charge is for a read that must be able to back off.
+void read_charge(const c200& w, double& v);
+conv try_read_charge(std::string_view text, double& v);
+inline conv try_read_charge(const c200& w, double& v) {
+  return try_read_charge(std::string_view(w.data(), w.size()), v);
+}
+
+// The slice read_charge reads from a window, or from a line's text of at most 200 columns as
+// it stands in the buffer: the same slice, without the window's blank padding.
 std::string_view charge_slice(std::string_view text);
 inline std::string_view charge_slice(const c200& w) {
   return charge_slice(std::string_view(w.data(), w.size()));

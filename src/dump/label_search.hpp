@@ -19,7 +19,8 @@ namespace chg {
 void loclabel(dump_cursor& c, console& con, std::string_view label);
 
 // The search itself, without the message: false, with the position at the end of the file,
-// when no line holds the label.
+// when no line holds the label. It looks through the cursor's buffer from the position on,
+// with offsets of its own, and sets the position where it stops.
 bool find_line(dump_cursor& c, std::string_view label);
 
 // The first place in `text` where the whole label stands, or npos.
@@ -30,6 +31,6 @@ std::size_t find_label(std::string_view text, std::string_view label);
 char rarest_byte(std::string_view label);
 
 // True when the window holds the label: the test the search makes of each line.
-bool holds(const c200& w, std::string_view label);
+bool holds_label(const c200& w, std::string_view label);
 
 }  // namespace chg

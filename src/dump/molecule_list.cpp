@@ -13,6 +13,14 @@ namespace chg {
 
 namespace {
 
+// Reads the integer of a count line ("#molblock = 2", "#molecules = 900", "moltype = 1 ...")
+// into n: the third value, after the label and the equals sign. An empty value or a slash
+// leaves n as it was, so a pass keeps one n for all its blocks.
+void read_line_count(dump_cursor& c, std::int32_t& n) {
+  c80 name;
+  read_fields(c, {name_target(name), name_target(name), int_target(n)});
+}
+
 void check_count(const dump_cursor& c, std::int32_t n, std::int32_t block) {
   if (n < 0) {
     fail(c_neg_count, "negative molecule count in block " + std::to_string(block), unit_dump,
@@ -20,37 +28,43 @@ void check_count(const dump_cursor& c, std::int32_t n, std::int32_t block) {
   }
 }
 
-}  // namespace
-
-molecule_list read_molecule_list(dump_cursor& c, console& con) {
-  c80 name;
-  std::int32_t nblock = 0;
-  loclabel(c, con, label::block_count);
-  read_fields(c, {name_target(name), name_target(name), int_target(nblock)});
-
+// The first pass: each block's molecule-count line, added up.
+std::int64_t count_molecules(dump_cursor& c, console& con, std::int32_t blocks) {
   std::int64_t total = 0;
   std::int32_t n = 0;
-  for (std::int32_t b = 1; b <= nblock; ++b) {
-    loclabel(c, con, label::block_size);
-    read_fields(c, {name_target(name), name_target(name), int_target(n)});
+  for (std::int32_t b = 1; b <= blocks; ++b) {
+    loclabel(c, con, label::molecule_count);
+    read_line_count(c, n);
     check_count(c, n, b);
     total += n;
     if (total > int32_max) {
       fail(c_mol_total, "molecule total exceeds 2147483647", unit_dump, c.path());
     }
   }
-  put_line(con, " Number of molecules:" + int_field(total, 10));
+  return total;
+}
 
-  molecule_list ml;
-  ml.total = static_cast<std::int32_t>(total);
-  c.rewind();
+// Adds n molecules of `type` to the list: to its last run when that is of the same type.
+void add_run(molecule_list& ml, std::int32_t type, std::int32_t n) {
+  if (n == 0) return;
+  if (!ml.moltypearr.empty() && ml.moltypearr.back().type == type) {
+    ml.moltypearr.back().count += n;
+  } else {
+    ml.moltypearr.push_back({type, n});
+  }
+}
+
+// The second pass: each block's type line and the count line right after it, which must fill
+// exactly the molecules the first pass counted.
+void fill_runs(dump_cursor& c, console& con, std::int32_t blocks, molecule_list& ml) {
+  const std::int64_t total = ml.total;
   std::int64_t filled = 0;
   std::int32_t type = 0;
-  n = 0;
-  for (std::int32_t b = 1; b <= nblock; ++b) {
+  std::int32_t n = 0;
+  for (std::int32_t b = 1; b <= blocks; ++b) {
     loclabel(c, con, label::block_type);
-    read_fields(c, {name_target(name), name_target(name), int_target(type)});
-    read_fields(c, {name_target(name), name_target(name), int_target(n)});
+    read_line_count(c, type);
+    read_line_count(c, n);
     check_count(c, n, b);
     if (filled + n > total) {
       fail(c_mismatch,
@@ -59,12 +73,7 @@ molecule_list read_molecule_list(dump_cursor& c, console& con) {
            unit_dump, c.path());
     }
     filled += n;
-    if (n == 0) continue;
-    if (!ml.moltypearr.empty() && ml.moltypearr.back().type == type) {
-      ml.moltypearr.back().count += n;
-    } else {
-      ml.moltypearr.push_back({type, n});
-    }
+    add_run(ml, type, n);
   }
   if (filled != total) {
     fail(c_mismatch,
@@ -72,6 +81,21 @@ molecule_list read_molecule_list(dump_cursor& c, console& con) {
              " molecules counted",
          unit_dump, c.path());
   }
+}
+
+}  // namespace
+
+molecule_list read_molecule_list(dump_cursor& c, console& con) {
+  loclabel(c, con, label::block_count);
+  std::int32_t blocks = 0;
+  read_line_count(c, blocks);
+  const std::int64_t total = count_molecules(c, con, blocks);
+  put_line(con, " Number of molecules:" + int_field(total, 10));
+
+  molecule_list ml;
+  ml.total = static_cast<std::int32_t>(total);
+  c.rewind();
+  fill_runs(c, con, blocks, ml);
   return ml;
 }
 

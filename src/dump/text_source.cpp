@@ -1,5 +1,8 @@
 #include "dump/text_source.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "common/fatal.hpp"
@@ -9,12 +12,12 @@ namespace chg {
 
 text_source text_source::open(const char* name, std::string path) {
   condition cond = c_open;
-  int fd = open_read(name, cond);
-  if (fd < 0) fail(cond, unit_dump, path);
-  return text_source(fd, std::move(path));
+  file f(open_read(name, cond));
+  if (!f.is_open()) fail(cond, unit_dump, path);
+  return text_source(std::move(f), std::move(path));
 }
 
-text_source::text_source(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+text_source::text_source(file f, std::string path) : file_(std::move(f)), path_(std::move(path)) {
   start();
 }
 
@@ -23,75 +26,41 @@ text_source::text_source(reader read, std::string path)
   start();
 }
 
-text_source::text_source(text_source&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)),
-      read_(std::move(o.read_)),
-      path_(std::move(o.path_)),
-      at_(o.at_),
-      moved_(o.moved_),
-      form_(o.form_),
-      units_(std::move(o.units_)) {}
-
-text_source& text_source::operator=(text_source&& o) noexcept {
-  if (this != &o) {
-    close();
-    fd_ = std::exchange(o.fd_, -1);
-    read_ = std::move(o.read_);
-    path_ = std::move(o.path_);
-    at_ = o.at_;
-    moved_ = o.moved_;
-    form_ = o.form_;
-    units_ = std::move(o.units_);
-  }
-  return *this;
-}
-
-text_source::~text_source() {
-  close();
-}
-
 void text_source::close() {
   // A failed close of a file only read loses nothing: there is nothing to report.
-  if (fd_ >= 0) close_file(fd_);
-  fd_ = -1;
+  file_.close();
   read_ = nullptr;
   units_ = {};
 }
 
-// Reads the byte-order mark, if there is one, and stands at the start of the text.
+// Reads the byte-order mark, if there is one.
 void text_source::start() {
   char bom[2];
-  std::size_t k = read_bytes(bom, 2);
-  if (k == 1) k += read_bytes(bom + 1, 1);
+  std::size_t k = read_bytes(0, bom, 2);
+  if (k == 1) k += read_bytes(1, bom + 1, 1);
   if (k == 2 && bom[0] == '\xFF' && bom[1] == '\xFE') form_ = form::utf16le;
   if (k == 2 && bom[0] == '\xFE' && bom[1] == '\xFF') form_ = form::utf16be;
-  seek(0);
 }
 
-std::size_t text_source::read_bytes(char* out, std::size_t n) {
-  std::size_t k = 0;
-  if (fd_ >= 0) {
-    if (moved_ && !seek_to(fd_, at_)) fail(c_read, unit_dump, path_);
-    moved_ = false;
-    const std::int64_t got = read_some(fd_, out, n);
+std::size_t text_source::read_bytes(std::int64_t at, char* out, std::size_t n) {
+  if (file_.is_open()) {
+    const std::int64_t got = read_some_at(file_.get(), at, out, n);
     if (got < 0) fail(c_read, unit_dump, path_);
-    k = static_cast<std::size_t>(got);
-  } else if (read_) {
-    k = read_(at_, out, n);
+    return static_cast<std::size_t>(got);
   }
-  at_ += static_cast<std::int64_t>(k);
-  return k;
+  return read_ ? read_(at, out, n) : 0;
 }
 
-// A plain dump is its bytes. A UTF-16 dump is read as up to n units, each decoded to one byte;
-// a read that ends inside a unit reads its second byte too, and a unit without one at the end
-// of the file is dropped.
-std::size_t text_source::read(char* out, std::size_t n) {
-  if (form_ == form::bytes) return read_bytes(out, n);
+// A plain dump is its bytes. A UTF-16 dump is read as up to n units, each decoded to one byte:
+// text offset p is the unit after the byte-order mark and p units. A read that ends inside a
+// unit reads its second byte too, and a unit without one at the end of the file is dropped.
+std::size_t text_source::read_at(std::int64_t p, char* out, std::size_t n) {
+  if (form_ == form::bytes) return read_bytes(p, out, n);
+  const std::int64_t at = 2 + 2 * p;
   if (units_.size() < 2 * n) units_.resize(2 * n);
   char* u = units_.data();
-  std::size_t k = read_bytes(u, 2 * n);
-  if (k % 2 != 0) k += read_bytes(u + k, 1);
+  std::size_t k = read_bytes(at, u, 2 * n);
+  if (k % 2 != 0) k += read_bytes(at + static_cast<std::int64_t>(k), u + k, 1);
   const std::size_t whole = k / 2;
   const bool le = form_ == form::utf16le;
   for (std::size_t i = 0; i < whole; ++i) {
@@ -103,10 +72,15 @@ std::size_t text_source::read(char* out, std::size_t n) {
   return whole;
 }
 
-// Text offset p of a UTF-16 dump is the unit after the byte-order mark and p units.
-void text_source::seek(std::int64_t p) {
-  at_ = form_ == form::bytes ? p : 2 + 2 * p;
-  moved_ = true;
+text_source::reader memory_reader(std::string bytes) {
+  auto held = std::make_shared<const std::string>(std::move(bytes));
+  return [held](std::int64_t at, char* out, std::size_t n) -> std::size_t {
+    const auto from = static_cast<std::size_t>(std::max<std::int64_t>(at, 0));
+    if (from >= held->size()) return 0;
+    const std::size_t k = std::min(n, held->size() - from);
+    std::memcpy(out, held->data() + from, k);
+    return k;
+  };
 }
 
 }  // namespace chg

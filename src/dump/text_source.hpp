@@ -1,6 +1,6 @@
 // Where the dump's text comes from: a file, or bytes handed in by a reader (a dump held in
-// memory, or the tests' counting sources), with the UTF-16 decoding on top. The source gives
-// "up to n bytes of the text" from a place it can be moved to; the cursor does the rest.
+// memory, or the tests' counting sources), with the UTF-16 decoding on top. Both are read the
+// same way, at an offset: the source keeps no place of its own.
 //
 // A dump that starts with a UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian, as
 // Windows PowerShell 5.1 writes `>` redirections) is read as the text it holds: each code unit
@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "common/file.hpp"
 
 namespace chg {
 
@@ -28,18 +30,15 @@ class text_source {
   // The bytes `read` gives, named `path` in diagnostics.
   text_source(reader read, std::string path);
 
-  text_source(text_source&& o) noexcept;
-  text_source& operator=(text_source&& o) noexcept;
+  text_source(text_source&&) noexcept = default;
+  text_source& operator=(text_source&&) noexcept = default;
   text_source(const text_source&) = delete;
   text_source& operator=(const text_source&) = delete;
-  ~text_source();
+  ~text_source() = default;  // the file closes itself
 
-  // Up to n bytes of the text from the current place on; 0 at its end. A failing read of the
-  // file is fatal (error during read).
-  std::size_t read(char* out, std::size_t n);
-
-  // Moves to offset p of the text.
-  void seek(std::int64_t p);
+  // Up to n bytes of the text from offset p on; 0 at its end. A failing read of the file is
+  // fatal (error during read).
+  std::size_t read_at(std::int64_t p, char* out, std::size_t n);
 
   // Closes the file; the source then gives no more text.
   void close();
@@ -49,17 +48,18 @@ class text_source {
  private:
   enum class form { bytes, utf16le, utf16be };
 
-  text_source(int fd, std::string path);
+  text_source(file f, std::string path);
   void start();
-  std::size_t read_bytes(char* out, std::size_t n);
+  std::size_t read_bytes(std::int64_t at, char* out, std::size_t n);
 
-  int fd_ = -1;              // the file, or -1 when the bytes come from read_
+  file file_;                // the file, or none when the bytes come from read_
   reader read_;              // the bytes, for a source that is not a file
   std::string path_;         // full path, for diagnostics
-  std::int64_t at_ = 0;      // the byte the next read starts at
-  bool moved_ = false;       // the file's own offset is not at_ yet
   form form_ = form::bytes;  // how the bytes give the text
   std::vector<char> units_;  // UTF-16: the code units as read, before they are decoded
 };
+
+// A reader of `bytes`, held in memory.
+text_source::reader memory_reader(std::string bytes);
 
 }  // namespace chg

@@ -40,6 +40,19 @@ void find_count_line(dump_cursor& c, console& con) {
   loclabel(c, con, label::atom_count);
 }
 
+// Reads the count line at the position, as the atom lines are read: where it lies in the
+// buffer when it is short, else into `w`. Its text is good until the buffer reads again. The
+// end of the file is fatal.
+std::string_view read_count_line(dump_cursor& c, c200& w) {
+  held_line line;
+  if (c.try_held_line(line)) {
+    c.take(line);
+    return line.text;
+  }
+  c.read_line(w);
+  return {w.data(), w.size()};
+}
+
 // What the survey saw of one type. The survey passes over the type's atom lines anyway, so it
 // reads their charges too, for the load pass to take instead of reading the lines again.
 struct survey_record {
@@ -72,7 +85,7 @@ struct label_watch {
 // Whether the held line [start, line.next) may hold the label.
 bool may_hold_label(dump_cursor& c, label_watch& lw, std::int64_t start, const held_line& line) {
   if (lw.next < start) {
-    const std::string_view held = c.bytes_from(start, start);  // the line is held already
+    const std::string_view held = c.buffer().bytes_from(start, start);  // held: reads nothing
     const void* at = std::memchr(held.data(), lw.rare, held.size());
     lw.next = at == nullptr ? start + static_cast<std::int64_t>(held.size())
                             : start + (static_cast<const char*>(at) - held.data());
@@ -89,16 +102,16 @@ bool may_hold_label(dump_cursor& c, label_watch& lw, std::int64_t start, const h
 bool read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
   held_line line;
   const std::int64_t start = c.here().pos;
-  if (c.short_line(line)) {
+  if (c.try_held_line(line)) {
     if (may_hold_label(c, lw, start, line) &&
         find_label(line.text, label::type_start) != std::string_view::npos) {
       return false;
     }
-    if (read_charge(line.text, q) != conv::ok) return false;
+    if (try_read_charge(line.text, q) != conv::ok) return false;
     c.take(line);
     return true;
   }
-  return c.next_line(w) && !holds(w, label::type_start) && read_charge(w, q) == conv::ok;
+  return c.next_line(w) && !holds_label(w, label::type_start) && try_read_charge(w, q) == conv::ok;
 }
 
 // Reads the `count` lines after the count line as charges. The survey's next search, for the
@@ -135,56 +148,53 @@ std::string type_line(std::int32_t t, std::int32_t count) {
   return " Number of atoms in molecular type" + int_field(t, 5) + ":" + int_field(count, 5);
 }
 
-}  // namespace
-
-type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& ml) {
-  type_table tt;
-  tt.ntype = count_types(c, ml);
+// The first pass, from a rewind: each type's atom count, for the largest, and its atom lines
+// read ahead where they read. An empty count leaves the largest's target as it was, holding
+// the type before's count; each record's count starts from 0, as the load's does.
+std::vector<survey_record> survey_types(dump_cursor& c, console& con, std::int32_t types,
+                                        std::int32_t& max_atoms) {
   c200 w;
-
   c.rewind();
   std::int32_t n = 0;
   std::vector<survey_record> survey;
-  for (std::int32_t t = 0; t < tt.ntype; ++t) {
+  for (std::int32_t t = 0; t < types; ++t) {
     survey_record& r = survey.emplace_back();
     r.start = c.here();
     find_count_line(c, con);
-    c.read_line(w);
-    bracketed_count(w, n);
-    tt.capacity = std::max(tt.capacity, n);
-    bracketed_count(w, r.count);
+    const std::string_view count_line = read_count_line(c, w);
+    read_count(count_line, n);
+    max_atoms = std::max(max_atoms, n);
+    read_count(count_line, r.count);
     read_ahead(c, w, r);
   }
-  put_line(con, " Maximum number of atoms in a molecule:" + int_field(tt.capacity, 10));
-  put_line(con, " Number of molecular type:" + int_field(tt.ntype, 10));
+  return survey;
+}
 
-  // Sized only now that the survey has met every one of the types in the file.
-  tt.chgmol.resize(static_cast<std::size_t>(tt.ntype));
-  c.rewind();
-  for (std::int32_t t = 0; t < tt.ntype; ++t) {
-    std::int32_t count = 0;
-    std::vector<double>& col = tt.chgmol[static_cast<std::size_t>(t)];
-    survey_record& r = survey[static_cast<std::size_t>(t)];
-    if (reusable(c, r)) {
-      count = r.count;
-      col = std::move(r.q);
-      c.go_to(r.end);
-      put_line(con, type_line(t, count));
-      continue;
-    }
-    find_count_line(c, con);
-    c.read_line(w);
-    bracketed_count(w, count);
-    put_line(con, type_line(t, count));
-    reserve_for(c, col, count);
-    for (std::int32_t i = 0; i < count; ++i) {
-      c.read_line(w);
-      double q = 0;
-      charge_after_q(w, q);
-      col.push_back(q);
-    }
+// Loads type t into `col`: the survey's record when it holds, else its count line and atom
+// lines read again.
+void load_type(dump_cursor& c, console& con, std::int32_t t, survey_record& r,
+               std::vector<double>& col) {
+  if (reusable(c, r)) {
+    col = std::move(r.q);
+    c.go_to(r.end);
+    put_line(con, type_line(t, r.count));
+    return;
   }
+  c200 w;
+  std::int32_t count = 0;
+  find_count_line(c, con);
+  read_count(read_count_line(c, w), count);
+  put_line(con, type_line(t, count));
+  reserve_for(c, col, count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    c.read_line(w);
+    double q = 0;
+    read_charge(w, q);
+    col.push_back(q);
+  }
+}
 
+void check_atom_total(const dump_cursor& c, const molecule_list& ml, const type_table& tt) {
   std::int64_t atoms = 0;
   for (const mol_run& r : ml.moltypearr) {
     // A negative atom count read no atom line: the type has as many atoms as charges.
@@ -192,6 +202,25 @@ type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& 
     atoms += std::int64_t{r.count} * static_cast<std::int64_t>(natm);
     if (atoms > int32_max) fail(c_atom_total, "atom total exceeds 2147483647", unit_dump, c.path());
   }
+}
+
+}  // namespace
+
+type_table read_type_charges(dump_cursor& c, console& con, const molecule_list& ml) {
+  type_table tt;
+  const std::int32_t types = count_types(c, ml);
+  std::vector<survey_record> survey = survey_types(c, con, types, tt.max_atoms);
+  put_line(con, " Maximum number of atoms in a molecule:" + int_field(tt.max_atoms, 10));
+  put_line(con, " Number of molecular type:" + int_field(types, 10));
+
+  // Sized only now that the survey has met every one of the types in the file.
+  tt.chgmol.resize(static_cast<std::size_t>(types));
+  c.rewind();
+  for (std::int32_t t = 0; t < types; ++t) {
+    const auto i = static_cast<std::size_t>(t);
+    load_type(c, con, t, survey[i], tt.chgmol[i]);
+  }
+  check_atom_total(c, ml, tt);
   return tt;
 }
 

@@ -48,30 +48,24 @@ const line_case line_cases[] = {
 // the 200th column on a block edge somewhere.
 const std::size_t blocks[] = {1, 7, 64, dump_block};
 
-TEST(Cursor, LinesAtEveryBlockSize) {
-  for (const line_case& lc : line_cases) {
-    for (std::size_t block : blocks) {
-      SCOPED_TRACE(std::string(lc.name) + ", block " + std::to_string(block));
-      dump_cursor c = open_dump(test::temp_file(lc.bytes).c_str(), block);
-      c200 w;
-      std::vector<std::string> got;
-      while (c.next_line(w)) got.push_back(test::unpadded(w));
-      EXPECT_EQ(got, lc.lines);
-    }
-    SCOPED_TRACE(std::string(lc.name) + ", in memory");
-    dump_cursor c = memory_dump(lc.bytes, "mem");
-    c200 w;
-    std::vector<std::string> got;
-    while (c.next_line(w)) got.push_back(test::unpadded(w));
-    EXPECT_EQ(got, lc.lines);
-  }
-}
-
 std::vector<std::string> lines_of(dump_cursor& c) {
   c200 w;
   std::vector<std::string> got;
   while (c.next_line(w)) got.push_back(test::unpadded(w));
   return got;
+}
+
+TEST(Cursor, LinesAtEveryBlockSize) {
+  for (const line_case& lc : line_cases) {
+    for (std::size_t block : blocks) {
+      SCOPED_TRACE(std::string(lc.name) + ", block " + std::to_string(block));
+      dump_cursor c = open_dump(test::temp_file(lc.bytes).c_str(), block);
+      EXPECT_EQ(lines_of(c), lc.lines);
+    }
+    SCOPED_TRACE(std::string(lc.name) + ", in memory");
+    dump_cursor c = memory_dump(lc.bytes, "mem");
+    EXPECT_EQ(lines_of(c), lc.lines);
+  }
 }
 
 // The same lines from the text written as UTF-16, either byte order, file or memory.
@@ -86,6 +80,13 @@ TEST(Cursor, Utf16GivesTheSameLines) {
         EXPECT_EQ(lines_of(c), lc.lines);
         dump_cursor m = memory_dump(bytes, "mem", block);
         EXPECT_EQ(lines_of(m), lc.lines);
+        // A source that gives one byte a read: every read ends inside a code unit.
+        auto short_reads = [read = memory_reader(bytes)](std::int64_t at, char* out,
+                                                         std::size_t n) {
+          return read(at, out, std::min<std::size_t>(n, 1));
+        };
+        dump_cursor s(text_source(short_reads, "mem"), block);
+        EXPECT_EQ(lines_of(s), lc.lines);
       }
     }
   }
@@ -148,21 +149,21 @@ TEST(Cursor, Utf16Units) {
   }
 }
 
-// Each read brings at most one block, so that a small block splits even a short input: the
-// tables above then meet a read's end on every byte. The first read looks for a byte-order
-// mark (2 bytes); every byte of the text is then read once, a block's worth at a time.
+// No read brings more than one block of the text (two bytes a character in UTF-16), so that a
+// small block splits even a short input: the tables above then meet a read's end on every
+// byte. Each byte is read once, but for the two that the look for a byte-order mark reads.
 TEST(Cursor, ReadsAtMostOneBlock) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
   for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
-    for (const std::string& bytes : {text, test::utf16(text, true)}) {
-      SCOPED_TRACE("block " + std::to_string(block) + (bytes == text ? "" : ", UTF-16"));
+    for (bool wide : {false, true}) {
+      SCOPED_TRACE("block " + std::to_string(block) + (wide ? ", UTF-16" : ""));
+      const std::string bytes = wide ? test::utf16(text, true) : text;
       test::source_counts n;
       dump_cursor c = test::counted_dump(bytes, n, block);
       EXPECT_EQ(lines_of(c).size(), 300u);
-      const auto reads = static_cast<std::int64_t>((text.size() + block - 1) / block);
-      EXPECT_EQ(n.reads, 1 + reads);
-      EXPECT_EQ(n.bytes, 2 + static_cast<std::int64_t>(bytes.size()) - (bytes == text ? 0 : 2));
+      EXPECT_LE(n.largest, std::max<std::size_t>(2, (wide ? 2 : 1) * block));
+      EXPECT_LE(n.bytes, static_cast<std::int64_t>(bytes.size()) + 2);
     }
   }
 }
@@ -192,8 +193,10 @@ TEST(Cursor, ShortLinesInPlace) {
         dump_cursor c = memory_dump("first\n" + text + "next\n", "mem", block);
         c200 w;
         ASSERT_TRUE(c.next_line(w));
+        const mark before = c.here();
         held_line l;
-        ASSERT_EQ(c.short_line(l), taken);
+        ASSERT_EQ(c.try_held_line(l), taken);
+        EXPECT_EQ(c.here(), before);
         if (taken) {
           std::string want = sc.line;
           if (end[0] == '\n' && !want.empty() && want.back() == '\r') want.pop_back();
@@ -205,15 +208,12 @@ TEST(Cursor, ShortLinesInPlace) {
         }
         ASSERT_TRUE(c.next_line(w));
         EXPECT_EQ(test::unpadded(w), "next");
-        // A step back after taking a line returns to it, as after next_line.
+        // Taking a line marks it as the one read last, as next_line does.
         if (taken) {
-          c.rewind();
-          ASSERT_TRUE(c.next_line(w));
-          ASSERT_TRUE(c.short_line(l));
+          c.go_to(before);
+          ASSERT_TRUE(c.try_held_line(l));
           c.take(l);
-          c.step_back();
-          ASSERT_TRUE(c.short_line(l));
-          EXPECT_EQ(l.next, static_cast<std::int64_t>(6 + text.size()));
+          EXPECT_EQ(c.here(), (mark{l.next, before.pos}));
         }
       }
     }
@@ -221,12 +221,12 @@ TEST(Cursor, ShortLinesInPlace) {
   // The last line without a line feed, and the end of the file, are next_line's.
   dump_cursor c = memory_dump("a\nlast", "mem", 3);
   held_line l;
-  ASSERT_TRUE(c.short_line(l));
+  ASSERT_TRUE(c.try_held_line(l));
   c.take(l);
-  EXPECT_FALSE(c.short_line(l));
+  EXPECT_FALSE(c.try_held_line(l));
   c200 w;
   ASSERT_TRUE(c.next_line(w));
-  EXPECT_FALSE(c.short_line(l));
+  EXPECT_FALSE(c.try_held_line(l));
 }
 
 TEST(Cursor, WindowIsBlankPadded) {
@@ -238,7 +238,7 @@ TEST(Cursor, WindowIsBlankPadded) {
   EXPECT_EQ(std::string(w.data() + 2, 198), std::string(198, ' '));
 }
 
-TEST(Cursor, StepBackAndRewind) {
+TEST(Cursor, BackToAMarkAndRewind) {
   const std::string text = "one\n" + long_tail + "\nthree";
   for (const std::string& bytes : {text, test::utf16(text, true), test::utf16(text, false)})
     for (std::size_t block : blocks) {
@@ -246,8 +246,10 @@ TEST(Cursor, StepBackAndRewind) {
       dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
       c200 w;
       ASSERT_TRUE(c.next_line(w));
+      const mark second = c.here();
       ASSERT_TRUE(c.next_line(w));
-      c.step_back();
+      EXPECT_EQ(c.here().last, second.pos);
+      c.go_to(second);
       ASSERT_TRUE(c.next_line(w));
       EXPECT_EQ(test::unpadded(w), long_tail.substr(0, 200));
       ASSERT_TRUE(c.next_line(w));
@@ -286,6 +288,16 @@ TEST(Cursor, OpenFailures) {
   auto pipe = test::fatal_of([&] { open_dump(fifo.c_str()); });
   ASSERT_TRUE(pipe);
   EXPECT_EQ(pipe->cond, c_open);
+}
+
+// A file that opens but fails to read: Linux's /proc/self/mem at offset 0, which is never
+// mapped. The look for a byte-order mark meets the failure.
+TEST(Cursor, FailingReadIsAnErrorDuringRead) {
+  if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
+  auto e = test::fatal_of([&] { open_dump("/proc/self/mem", dump_block, "/d/dump.txt"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->cond, c_read);
+  EXPECT_EQ(e->text, "error during read, unit 10, file /d/dump.txt");
 }
 
 TEST(Cursor, OpenWithoutPermission) {

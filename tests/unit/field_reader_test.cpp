@@ -219,10 +219,10 @@ TEST(SliceRead, Values) {
     auto e = test::fatal_of([&] {
       if (sc.real) {
         got = 7.5;
-        slice_real(sc.text, got);
+        read_real(sc.text, got);
       } else {
         std::int32_t v = 7;
-        slice_int(sc.text, v);
+        read_int(sc.text, v);
         got = v;
       }
     });
@@ -245,10 +245,10 @@ TEST(SliceRead, ResultsWithoutRaising) {
     conv r;
     if (sc.real) {
       got = 7.5;
-      r = read_real(sc.text, got);
+      r = try_read_real(sc.text, got);
     } else {
       std::int32_t v = 7;
-      r = read_int(sc.text, v);
+      r = try_read_int(sc.text, v);
       got = v;
     }
     EXPECT_EQ(r, result_of(sc.cond));
@@ -312,16 +312,16 @@ TEST(SliceRead, FromTheWindow) {
     auto e = test::fatal_of([&] {
       if (wc.count) {
         std::int32_t n = 0;
-        bracketed_count(window(wc.line), n);
+        read_count(window(wc.line), n);
         got = n;
       } else {
-        charge_after_q(window(wc.line), got);
+        read_charge(window(wc.line), got);
       }
     });
     if (!wc.count) {
       // The form for a read that backs off: the same result, and nothing raised.
       double q = 7.5;
-      EXPECT_EQ(read_charge(window(wc.line), q), result_of(wc.cond));
+      EXPECT_EQ(try_read_charge(window(wc.line), q), result_of(wc.cond));
       EXPECT_EQ(q, wc.cond != 0 ? 7.5 : wc.want);
     }
     if (wc.cond != 0) {

@@ -95,7 +95,7 @@ TEST(LabelSearch, StartsAtTheCurrentLine) {
   loclabel(c, fc.con, "atom (");
   EXPECT_EQ(next_text(c), "atom (2)");
   // Found at once again when the position is on the line itself.
-  c.step_back();
+  c.go_to({c.here().last, c.here().last});
   loclabel(c, fc.con, "atom (");
   EXPECT_EQ(next_text(c), "atom (2)");
 }

@@ -75,6 +75,21 @@ TEST(MoleculeList, RunsInSystemOrder) {
   }
 }
 
+// An empty count (a comma, a slash) leaves the count as the block before left it, in both
+// passes: one count target a pass.
+TEST(MoleculeList, AnEmptyCountKeepsTheBlockBefores) {
+  dump_cursor c = memory_dump(
+      "#molblock = 3\nmoltype = 2\n#molecules = 4\nmoltype = /\n#molecules = ,,\n"
+      "moltype = 1\n#molecules = 1*\n",
+      "mem");
+  test::fake_console fc;
+  molecule_list ml = read_molecule_list(c, fc.con);
+  EXPECT_EQ(fc.output(), " Number of molecules:        12\n");
+  std::vector<std::pair<int, int>> runs;
+  for (const mol_run& r : ml.moltypearr) runs.emplace_back(r.type, r.count);
+  EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{2, 8}, {1, 4}}));
+}
+
 TEST(MoleculeList, BadBlockLists) {
   struct {
     const char* name;
@@ -140,13 +155,13 @@ TEST(TypeCharges, SurveyAndLoad) {
             " Number of atoms in molecular type    1:    3\n");
   EXPECT_EQ(r.tt.chgmol[0], (std::vector<double>{0.5, -0.5}));
   EXPECT_EQ(r.tt.chgmol[1], (std::vector<double>{-0.8476, 0.4238, 0.4238}));
-  EXPECT_EQ(r.tt.capacity, 3);
+  EXPECT_EQ(r.tt.max_atoms, 3);
 }
 
 TEST(TypeCharges, UnusedTypeBetweenIsLoaded) {
   loaded r = load(block_list({{2, 1}, {0, 1}}) + type_section(0, {"1.0"}) +
                   type_section(1, {"2.0", "2.5"}) + type_section(2, {"3.0"}));
-  EXPECT_EQ(r.tt.ntype, 3);
+  EXPECT_EQ(r.tt.chgmol.size(), 3u);
   EXPECT_EQ(r.tt.chgmol[1], (std::vector<double>{2.0, 2.5}));
   EXPECT_NE(r.printed.find(" Number of atoms in molecular type    1:    2\n"), std::string::npos);
 }
@@ -154,7 +169,7 @@ TEST(TypeCharges, UnusedTypeBetweenIsLoaded) {
 TEST(TypeCharges, LargeTypeBesideSmall) {
   loaded r = load(block_list({{0, 1}, {1, 1}}) + type_section(0, repeat("1.0", 3)) +
                   type_section(1, repeat("-2.5D-01", 1960)));
-  EXPECT_EQ(r.tt.capacity, 1960);
+  EXPECT_EQ(r.tt.max_atoms, 1960);
   EXPECT_NE(r.printed.find(" Maximum number of atoms in a molecule:      1960\n"),
             std::string::npos);
   EXPECT_NE(r.printed.find(" Number of atoms in molecular type    1: 1960\n"), std::string::npos);
@@ -175,7 +190,7 @@ TEST(TypeCharges, TypeWithNoAtoms) {
 
 TEST(TypeCharges, EmptySystemHasNoTypes) {
   loaded r = load(block_list({}));
-  EXPECT_EQ(r.tt.ntype, 0);
+  EXPECT_TRUE(r.tt.chgmol.empty());
   EXPECT_EQ(r.printed,
             " Number of molecules:         0\n"
             " Maximum number of atoms in a molecule:         0\n"
@@ -273,7 +288,7 @@ TEST(ChargeTable, ExpandsTypesOverMolecules) {
   std::fclose(f);
 
   molecule_list ml{3, {{0, 1}, {1, 2}}};
-  type_table tt{2, 3, {{0.5, -0.5}, {-0.8476, 0.4238, 0.4238}}};
+  type_table tt{3, {{0.5, -0.5}, {-0.8476, 0.4238, 0.4238}}};
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
   EXPECT_PRED_FORMAT2(test::same_text,
@@ -298,7 +313,7 @@ TEST(ChargeTable, MoleculeIndexPastEightColumns) {
   // 99,999,999 molecules without atoms, then two of one atom: indices 100,000,000 and up.
   std::string path = test::temp_dir() + "/charge.txt";
   molecule_list ml{100000001, {{1, 99999999}, {0, 2}}};
-  type_table tt{2, 1, {{-1e-9}, {}}};
+  type_table tt{1, {{-1e-9}, {}}};
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
   EXPECT_PRED_FORMAT2(test::same_text,
@@ -309,7 +324,7 @@ TEST(ChargeTable, MoleculeIndexPastEightColumns) {
 
 TEST(ChargeTable, MoleculesWithoutAtomsStillCount) {
   // Type 0 has one atom, type 1 none: the molecules of type 1 are counted but write no line.
-  type_table tt{2, 1, {{0.25}, {}}};
+  type_table tt{1, {{0.25}, {}}};
   const struct {
     molecule_list ml;
     const char* table;
@@ -336,7 +351,7 @@ TEST(ChargeTable, TypeBeyondTheTemplateBudget) {
   std::vector<double> q(300000);
   for (std::size_t i = 0; i < q.size(); ++i) q[i] = static_cast<double>(i % 7) * 0.125 - 0.25;
   molecule_list ml{3, {{0, 1}, {1, 2}}};
-  type_table tt{2, 300000, {{1.5}, q}};
+  type_table tt{300000, {{1.5}, q}};
   std::string path = test::temp_dir() + "/charge.txt";
   test::fake_console fc;
   write_charge_table(fc.con, ml, tt, path.c_str());
@@ -355,7 +370,7 @@ TEST(ChargeTable, TemplatesStayWithinTheirBudget) {
   // Type 0 has 2 lines of 33 bytes, type 1 has 3, type 2 none; type 0 is met twice, in runs of
   // one molecule. Type 3, of one molecule, gets no template and takes no budget.
   molecule_list ml{6, {{3, 1}, {0, 1}, {1, 2}, {2, 1}, {0, 1}}};
-  type_table tt{4, 3, {{0.5, -0.5}, {1.0, 2.0, 3.0}, {}, {4.0}}};
+  type_table tt{3, {{0.5, -0.5}, {1.0, 2.0, 3.0}, {}, {4.0}}};
   const std::string blank(20, ' ');
   const std::string type0 = "    0.500000" + blank + "\n   -0.500000" + blank + "\n";
   const struct {
@@ -396,7 +411,7 @@ TEST(ChargeTable, FailedWriteLeavesNoFileOpen) {
   for (std::int32_t count : {20000, 1}) {
     SCOPED_TRACE(count);
     molecule_list ml{count, {{0, count}}};
-    type_table tt{1, 3, {{-0.8476, 0.4238, 0.4238}}};
+    type_table tt{3, {{-0.8476, 0.4238, 0.4238}}};
     test::fake_console fc;
     const std::size_t before = open_files();
     auto e =

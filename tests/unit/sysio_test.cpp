@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "common/console.hpp"
+#include "common/file.hpp"
 #include "common/sysio_platform.hpp"
 #include "test_util.hpp"
 
@@ -54,9 +55,30 @@ TEST(TableOpen, ConditionFromTheOpensErrno) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.name + ", errno " + std::to_string(tc.err));
-    errno = tc.err;
     EXPECT_EQ(write_open_cond(tc.name.c_str(), tc.err), tc.cond);
   }
+}
+
+// A read at an offset reads there whatever the descriptor's own offset, and 0 at or past the
+// end; a descriptor that cannot be read gives -1.
+TEST(ReadAt, ReadsAtTheOffsetItIsGiven) {
+  condition cond = c_open;
+  file f(open_read(test::temp_file("0123456789").c_str(), cond));
+  ASSERT_TRUE(f.is_open());
+  const struct {
+    std::int64_t off;
+    std::size_t n;
+    std::string got;
+  } cases[] = {{4, 3, "456"}, {0, 2, "01"}, {8, 5, "89"}, {10, 1, ""}, {1000, 4, ""}};
+  for (const auto& rc : cases) {
+    SCOPED_TRACE("offset " + std::to_string(rc.off));
+    std::string out(rc.n, '#');
+    const std::int64_t k = read_some_at(f.get(), rc.off, out.data(), rc.n);
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(out.substr(0, static_cast<std::size_t>(k)), rc.got);
+  }
+  char b[4];
+  EXPECT_EQ(read_some_at(-1, 0, b, sizeof b), -1);
 }
 
 TEST(ErrorPause, ReadsOneLineAndEndsQuietlyAtTheEndOfInput) {

@@ -1,10 +1,8 @@
 #include "test_util.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -129,12 +127,10 @@ void run_log::add(std::string_view where, const std::string& diff, std::string_v
 }
 
 dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block) {
-  auto held = std::make_shared<const std::string>(std::move(bytes));
-  auto read = [held, &counts](std::int64_t at, char* out, std::size_t n) -> std::size_t {
-    const auto from = static_cast<std::size_t>(at);
-    if (from >= held->size()) return 0;
-    const std::size_t k = std::min(n, held->size() - from);
-    std::memcpy(out, held->data() + from, k);
+  auto read = [held = memory_reader(std::move(bytes)), &counts](std::int64_t at, char* out,
+                                                                std::size_t n) -> std::size_t {
+    const std::size_t k = held(at, out, n);
+    if (k == 0) return 0;
     ++counts.reads;
     counts.bytes += static_cast<std::int64_t>(k);
     counts.largest = std::max(counts.largest, k);

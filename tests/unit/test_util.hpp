@@ -56,7 +56,8 @@ struct source_counts {
   std::size_t largest = 0;
 };
 
-// A cursor over `bytes` whose source counts into `counts`.
+// A cursor over `bytes`, read through memory_reader as memory_dump reads, whose source
+// counts into `counts`.
 dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block = dump_block);
 
 // `text` with each line feed made CR LF.

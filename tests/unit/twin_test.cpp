@@ -347,12 +347,66 @@ TEST(Twin, AtomLinesInPlace) {
   }
 }
 
+// Line-field reads are made in place on a short line that holds its values plainly: held
+// against the plain byte-by-byte reading on block lists whose count lines take every shape,
+// each shape given to the block count, every type line and every molecule-count line (with
+// its label for {L} and its value for {V}). Every block of the sweep, LF and CR LF, plain and
+// UTF-16, from memory and from a file.
+std::string shaped(std::string shape, std::string_view label, int value) {
+  const std::size_t l = shape.find("{L}");
+  if (l != std::string::npos) shape.replace(l, 3, label);
+  const std::size_t v = shape.find("{V}");
+  if (v != std::string::npos) shape.replace(v, 3, std::to_string(value));
+  return shape;
+}
+
+std::string shaped_block_list(const std::string& shape, bool final_line_feed) {
+  std::string d = "topology:\n" + shaped(shape, "#molblock", 2) + "\n";
+  const int blocks[2][2] = {{0, 1}, {1, 2}};
+  for (const auto& b : blocks) {
+    d += "   molblock (" + std::to_string(b[0]) + "):\n";
+    d += shaped(shape, "moltype", b[0]) + "\n";
+    d += shaped(shape, "#molecules", b[1]) + "\n";
+  }
+  d += "moltype (0):\n atom (1):\n q=0.5\nmoltype (1):\n atom (2):\n q=-1\n q=1\n";
+  if (!final_line_feed) d = shaped(shape, "#molblock", 0);  // the one line, without its end
+  return d;
+}
+
+TEST(Twin, LineFieldsInPlace) {
+  const std::string wide(250, ' ');
+  const std::string shapes[] = {
+      // The dump's own lines, and blanks or tabs between the values.
+      "   {L}                      = {V}", "      {L}              = {V} \"SOL\"", "{L} = {V}",
+      "{L}\t=\t{V}", "{L} = {V} more words", "{L} = {V}   ", "\t{L} = {V}",
+      // Separators the in-place read leaves to the general one.
+      "{L},=,{V}", "{L} , = , {V}", "{L} = {V},", "{L} = {V}/", "{L} = {V})x", "{L} =, {V}",
+      "{L} ,, {V}", "{L} = ,,", "{L} = /", "{L} / {V}", "/ {L} = {V}",
+      // Values over line ends.
+      "{L} =\n {V}", "{L}\n=\n{V}", "{L}\n\n  =  \n{V} 7", "{L} = \n",
+      // Repeat counts, quotes, and a '*' that is none.
+      "2*{L} {V}", "{L} = 1*{V}", "{L} 2*{V}", "{L} = 3*", "a*b = {V}", "{L} =* {V}",
+      "'{L}' \"=\" {V}", "{L} '=' {V}", "{L} 'a\nb' {V}", "{L} = '{V}'", "{L} = {V} 'open",
+      "{L} 'open\n",
+      // Carriage returns that are not a line end, and values the read refuses.
+      "{L} =\r{V}", "{L} = {V}\r", "{L}\r = {V}", "{L} = x{V}", "{L} = {V}x", "{L} = 9{V}99999999",
+      "{L} = {V}.9", "{L} = {V}e0", "{L} = -{V}", "{L} = +{V}", "{L} = ({V})",
+      // Lines past the 200 columns the in-place read takes, and values across column 200.
+      "{L}" + wide + "= {V}", "{L} =" + std::string(187, ' ') + "{V}",
+      "{L} =" + std::string(190, ' ') + "{V}", "{L} =" + std::string(195, ' ') + "{V}",
+      "{L} = {V}" + wide + "x"};
+  for (const std::string& shape : shapes) {
+    SCOPED_TRACE("count line [" + shape + "]");
+    expect_same_everywhere(shaped_block_list(shape, true));
+    expect_same_everywhere(shaped_block_list(shape, false));
+  }
+}
+
 // The writer's counters, templates and charge texts against the plain line writer.
 type_table types_of(std::vector<std::vector<double>> charges) {
   type_table tt;
-  tt.ntype = static_cast<std::int32_t>(charges.size());
   for (const auto& q : charges) {
-    tt.capacity = std::max(tt.capacity, static_cast<std::int32_t>(q.size()));
+    tt.max_atoms = std::max(tt.max_atoms, static_cast<std::int32_t>(q.size()));
   }
   tt.chgmol = std::move(charges);
   return tt;
