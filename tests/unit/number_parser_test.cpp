@@ -398,7 +398,7 @@ TEST(NumberParser, DumpFormOfACharge) {
   for (const auto& cc : cases) {
     SCOPED_TRACE(cc.line);
     double v = 42;
-    EXPECT_EQ(read_charge(cc.line, v), cc.want);
+    EXPECT_EQ(try_read_charge(cc.line, v), cc.want);
     EXPECT_EQ(bits(v), bits(cc.want == conv::ok ? cc.value : 42));
   }
 }

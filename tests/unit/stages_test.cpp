@@ -435,7 +435,7 @@ TEST(ChargeTable, CutShortKeepsNoReservedRoom) {
   if (statfs(dir.c_str(), &fs) != 0 || fs.f_type != 0xEF53) GTEST_SKIP() << "not on ext4";
   const std::string path = dir + "/charge.txt";
   molecule_list ml{333334, {{0, 333334}}};
-  type_table tt{1, 3, {{-0.8476, 0.4238, 0.4238}}};
+  type_table tt{3, {{-0.8476, 0.4238, 0.4238}}};
   test::fake_console fc;
   rlimit old;
   getrlimit(RLIMIT_FSIZE, &old);

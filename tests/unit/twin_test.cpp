@@ -395,10 +395,11 @@ TEST(Twin, LineFieldsInPlace) {
       "{L}" + wide + "= {V}", "{L} =" + std::string(187, ' ') + "{V}",
       "{L} =" + std::string(190, ' ') + "{V}", "{L} =" + std::string(195, ' ') + "{V}",
       "{L} = {V}" + wide + "x"};
+  test::run_log log;
   for (const std::string& shape : shapes) {
-    SCOPED_TRACE("count line [" + shape + "]");
-    expect_same_everywhere(shaped_block_list(shape, true));
-    expect_same_everywhere(shaped_block_list(shape, false));
+    const std::string where = "count line [" + shape.substr(0, 60) + "]";
+    same_runs_everywhere(log, where, shaped_block_list(shape, true));
+    same_runs_everywhere(log, where + ", no line feed", shaped_block_list(shape, false));
   }
 }
 
