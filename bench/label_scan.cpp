@@ -32,8 +32,7 @@ constexpr std::size_t npos = std::string_view::npos;
 // memchr for label[pivot]; at each hit, `probe(at)` (at: where the label would start) before
 // the whole label.
 template <class Probe>
-std::size_t find_by(std::string_view text, std::string_view label, std::size_t pivot,
-                    Probe probe) {
+std::size_t find_by(std::string_view text, std::string_view label, std::size_t pivot, Probe probe) {
   const std::size_t size = label.size();
   if (text.size() < size) return npos;
   const char* p = text.data() + pivot;
@@ -75,9 +74,8 @@ std::size_t second(std::string_view text, std::string_view label) {
 // find_label's way with the byte at `pivot` for memchr.
 std::size_t ends_by(std::string_view text, std::string_view label, std::size_t pivot) {
   const std::size_t end = label.size() - 1;
-  return find_by(text, label, pivot, [&](const char* at) {
-    return at[0] == label[0] && at[end] == label[end];
-  });
+  return find_by(text, label, pivot,
+                 [&](const char* at) { return at[0] == label[0] && at[end] == label[end]; });
 }
 
 std::size_t find(std::string_view text, std::string_view label) {
