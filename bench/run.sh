@@ -112,7 +112,7 @@ for level in $levels; do
   rss=$(awk '{ print $4 }' "$work/times" | median)
   molecules=$(value molecules "$dir/info.now")
   charges=$(awk -F: '/Number of atoms in molecular type/ { s += $2 } END { print s + 0 }' "$work/console.txt")
-  case $level in L1) target=1.3 ;; L3) target=1.4 ;; L4) target=1.2 ;; *) target=1.5 ;; esac
+  case $level in L1) target=1.3 ;; L2 | L3) target=1.4 ;; L4) target=1.2 ;; *) target=1.5 ;; esac
   awk -v l="$level" -v a="$(value atoms "$dir/info.now")" -v m="$molecules" -v t="$tool" -v f="$floor" \
       -v g="$target" -v r="$rss" -v c="$charges" 'BEGIN {
     limit = (4 * m + 8 * c) / 1048576 + 16; ratio = t / f
@@ -137,9 +137,13 @@ for level in $levels; do
   rm -rf "$work"
 done
 echo "cores: $(nproc); medians of $runs runs"
-# The label search's byte choice on the input of many types: memchr for a label's rarest byte
-# against std::string_view::find.
-if [ -s "$inputs/L2/dump.txt" ]; then
-  printf '\nlabel search over L2 held in memory:\n'
-  "$build/label_scan" "$inputs/L2/dump.txt"
+# The label search's byte choice on the inputs of many types: memchr for a label's rarest byte
+# against std::string_view::find and the other ways label_scan times.
+scan=()
+for level in L2 L4; do
+  [ -s "$inputs/$level/dump.txt" ] && scan+=("$inputs/$level/dump.txt")
+done
+if [ ${#scan[@]} -gt 0 ]; then
+  printf '\nlabel search held in memory:\n'
+  "$build/label_scan" "${scan[@]}"
 fi
