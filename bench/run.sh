@@ -72,26 +72,32 @@ value() { sed -n "s/^$1=//p" "$2"; }
 # run_level LEVEL WORK: RUNS runs of chgextract in WORK (its dump.txt a link to the input), each
 # beside one read of the dump's needed part and one write of the table's size into WORK; one
 # line a run in WORK/times: microseconds of the run, of the read and of the write, and the
-# run's peak resident KiB.
+# peak resident KiB of an untimed run beside it. Each timed program, chgextract and dd alike,
+# is started straight from this shell, its input and output redirected: a subshell, a pipe
+# from echo and /usr/bin/time around chgextract alone would add about 5 ms to its side only.
 run_level() {
   local dir=$inputs/$1 work=$2 prefix table
   prefix=$(value prefix_bytes "$dir/info.now")
   table=$(value charge_bytes "$dir/info.now")
   rm -rf "$work"; mkdir -p "$work"
   ln -s "$dir/dump.txt" "$work/dump.txt"
+  echo >"$work/enter"  # the line the closing pause reads
   cat "$dir/dump.txt" >/dev/null  # into the page cache
-  (cd "$work" && echo | "$bin" >console.txt)  # warm up, and the console text of a run
-  : >"$work/times"
+  cd "$work"
+  "$bin" <enter >console.txt  # warm up, and the console text of a run
+  : >times
   for ((i = 0; i < runs; i++)); do
     t0=$(now)
-    (cd "$work" && echo | /usr/bin/time -f %M -o rss "$bin" >/dev/null)
+    "$bin" <enter >/dev/null
     t1=$(now)
     dd if="$dir/dump.txt" of=/dev/null bs=1M count="$prefix" iflag=count_bytes 2>/dev/null
     t2=$(now)
     dd if=/dev/zero of="$work/floor.out" bs=1M count="$table" iflag=count_bytes 2>/dev/null
     t3=$(now)
-    echo "$((t1 - t0)) $((t2 - t1)) $((t3 - t2)) $(cat "$work/rss")" >>"$work/times"
+    /usr/bin/time -f %M -o rss "$bin" <enter >/dev/null
+    echo "$((t1 - t0)) $((t2 - t1)) $((t3 - t2)) $(cat rss)" >>times
   done
+  cd "$root"
   [ "$(stat -c %s "$work/charge.txt")" = "$table" ] || { echo "$1: charge.txt has the wrong size" >&2; exit 1; }
   rm -f "$work/floor.out" "$work/charge.txt"
 }
