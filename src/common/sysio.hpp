@@ -47,11 +47,8 @@ int open_read(const char* name, condition& cond);
 // (permission denied or open failure; a FIFO without a reader is an open failure).
 int open_write(const char* name, condition& cond);
 
-// Reads up to n bytes; returns the count, 0 at the end, -1 on an error.
-std::int64_t read_some(int fd, char* p, std::size_t n);
-
-// The same from byte `off` of the file, whatever the descriptor's own offset; the descriptor's
-// offset is not kept (Windows moves it).
+// Reads up to n bytes from byte `off` of the file, whatever the descriptor's own offset (which
+// is not kept: Windows moves it); returns the count, 0 at the end, -1 on an error.
 std::int64_t read_some_at(int fd, std::int64_t off, char* p, std::size_t n);
 
 // Writes all n bytes; false on an error.

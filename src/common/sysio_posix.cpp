@@ -86,10 +86,6 @@ int open_write(const char* name, condition& cond) {
   return fd;
 }
 
-std::int64_t read_some(int fd, char* p, std::size_t n) {
-  return retry([&] { return read(fd, p, io_chunk(n)); });
-}
-
 std::int64_t read_some_at(int fd, std::int64_t off, char* p, std::size_t n) {
   return retry([&] { return pread(fd, p, io_chunk(n), static_cast<off_t>(off)); });
 }

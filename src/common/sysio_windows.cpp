@@ -76,10 +76,6 @@ int open_write(const char* name, condition& cond) {
   return fd;
 }
 
-std::int64_t read_some(int fd, char* p, std::size_t n) {
-  return _read(fd, p, static_cast<unsigned>(io_chunk(n)));
-}
-
 // ReadFile at the offset an OVERLAPPED names, on the descriptor's handle: Windows' one call
 // that reads at an offset without a seek first. The end of the file is ERROR_HANDLE_EOF.
 std::int64_t read_some_at(int fd, std::int64_t off, char* p, std::size_t n) {
