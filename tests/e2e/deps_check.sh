@@ -56,4 +56,21 @@ stand_in "$work/old_compiler" c++ 'exit 1'
 expect old_compiler 1 "missing: a C++20 compiler (g++ 11 or newer, or clang 14 or newer; c++ cannot compile C++20). "
 links "$work/nothing" cmake c++ g++ clang++ make ninja
 expect nothing 1 "missing: CMake 3.25 or newer; a C++20 compiler (g++ 11 or newer, or clang 14 or newer); make or ninja. "
+
+# The example script as a user without apt-get runs it, on a copy of the sources (it builds
+# into the tree and writes examples/charge.txt): it builds, runs and writes the example's table.
+mkdir "$work/tree"
+for f in CMakeLists.txt LICENSE README.md bench cmake doc examples scripts src; do
+  cp -a "$src/$f" "$work/tree/"
+done
+rm -f "$work/tree/examples/charge.txt"
+out=$(cd "$work" && env -u CXX PATH="$work/tools_present" bash "$work/tree/scripts/example.sh" </dev/null 2>&1)
+status=$?
+if [ "$status" = 0 ] && cmp -s "$work/tree/examples/charge.txt" "$src/tests/fixtures/spce_water/charge.txt"; then
+  echo "PASS example.sh without apt-get"
+else
+  echo "FAIL example.sh without apt-get: status $status; output:"
+  printf '%s\n' "$out" | tail -n 20
+  failed=1
+fi
 exit $failed
