@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dump/label_search.hpp"
-#include "dump/labels.hpp"
+#include "text/label_search.hpp"
+#include "stages/labels.hpp"
 
 namespace {
 

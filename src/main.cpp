@@ -7,7 +7,7 @@
 #include "common/console.hpp"
 #include "common/fatal.hpp"
 #include "common/sysio.hpp"
-#include "dump/dump_reader.hpp"
+#include "stages/dump_reader.hpp"
 #include "output/charge_writer.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "../plain/runs.hpp"
 #include "common/fatal.hpp"
-#include "dump/cursor.hpp"
+#include "text/cursor.hpp"
 
 namespace chg::fuzz {
 

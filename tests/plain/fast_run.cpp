@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/fatal.hpp"
-#include "dump/dump_reader.hpp"
+#include "stages/dump_reader.hpp"
 #include "output/charge_writer.hpp"
 #include "runs.hpp"
 #include "text_diff.hpp"

@@ -1,9 +1,9 @@
-#include "dump/field_reader.hpp"
+#include "fields/field_reader.hpp"
 
 #include <cmath>
 #include <string>
 
-#include "dump/cursor.hpp"
+#include "text/cursor.hpp"
 #include "test_util.hpp"
 
 namespace chg {

@@ -1,10 +1,10 @@
-#include "dump/label_search.hpp"
+#include "text/label_search.hpp"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "dump/cursor.hpp"
+#include "text/cursor.hpp"
 #include "test_util.hpp"
 
 namespace chg {

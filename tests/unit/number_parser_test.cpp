@@ -1,4 +1,4 @@
-#include "dump/number_parser.hpp"
+#include "numbers/number_parser.hpp"
 
 #include <bit>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "dump/decimal_to_double.hpp"
-#include "dump/field_reader.hpp"
+#include "numbers/decimal_to_double.hpp"
+#include "fields/field_reader.hpp"
 #include "test_util.hpp"
 
 namespace chg {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "dump/dump_reader.hpp"
+#include "stages/dump_reader.hpp"
 #include "output/charge_writer.hpp"
 #include "output/type_lines.hpp"
 #include "test_util.hpp"

@@ -13,7 +13,7 @@
 
 #include "common/console.hpp"
 #include "common/fatal.hpp"
-#include "dump/cursor.hpp"
+#include "text/cursor.hpp"
 
 namespace chg::test {
 

@@ -10,7 +10,7 @@
 
 #include "../plain/runs.hpp"
 #include "../plain/text_diff.hpp"
-#include "dump/cursor.hpp"
+#include "text/cursor.hpp"
 #include "output/charge_writer.hpp"
 #include "test_util.hpp"
 

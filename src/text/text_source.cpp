@@ -1,4 +1,4 @@
-#include "dump/text_source.hpp"
+#include "text/text_source.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 // turn dump.txt into the molecule list and the type charges.
 #pragma once
 
-#include "dump/cursor.hpp"
-#include "dump/field_reader.hpp"
-#include "dump/label_search.hpp"
-#include "dump/molecule_list.hpp"
-#include "dump/type_charges.hpp"
+#include "text/cursor.hpp"
+#include "fields/field_reader.hpp"
+#include "text/label_search.hpp"
+#include "stages/molecule_list.hpp"
+#include "stages/type_charges.hpp"

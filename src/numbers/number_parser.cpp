@@ -1,10 +1,10 @@
-#include "dump/number_parser.hpp"
+#include "numbers/number_parser.hpp"
 
 #include <charconv>
 #include <string>
 
 #include "common/arrays.hpp"
-#include "dump/decimal_to_double.hpp"
+#include "numbers/decimal_to_double.hpp"
 
 namespace chg {
 

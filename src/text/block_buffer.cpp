@@ -1,4 +1,4 @@
-#include "dump/block_buffer.hpp"
+#include "text/block_buffer.hpp"
 
 #include <algorithm>
 #include <cstring>

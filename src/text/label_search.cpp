@@ -1,4 +1,4 @@
-#include "dump/label_search.hpp"
+#include "text/label_search.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 
 #include "common/arrays.hpp"
 #include "common/console.hpp"
-#include "dump/cursor.hpp"
+#include "text/cursor.hpp"
 
 namespace chg {
 

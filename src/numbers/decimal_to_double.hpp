@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "dump/number_parser.hpp"
+#include "numbers/scan.hpp"
 
 namespace chg {
 

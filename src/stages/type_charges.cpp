@@ -1,4 +1,4 @@
-#include "dump/type_charges.hpp"
+#include "stages/type_charges.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,9 +9,9 @@
 
 #include "common/fatal.hpp"
 #include "common/int_field.hpp"
-#include "dump/field_reader.hpp"
-#include "dump/label_search.hpp"
-#include "dump/labels.hpp"
+#include "fields/field_reader.hpp"
+#include "text/label_search.hpp"
+#include "stages/labels.hpp"
 
 namespace chg {
 

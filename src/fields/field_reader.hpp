@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "dump/cursor.hpp"
-#include "dump/number_parser.hpp"
+#include "text/cursor.hpp"
+#include "numbers/number_parser.hpp"
 
 namespace chg {
 

@@ -1,13 +1,13 @@
-#include "dump/molecule_list.hpp"
+#include "stages/molecule_list.hpp"
 
 #include <cstdint>
 #include <string>
 
 #include "common/fatal.hpp"
 #include "common/int_field.hpp"
-#include "dump/field_reader.hpp"
-#include "dump/label_search.hpp"
-#include "dump/labels.hpp"
+#include "fields/field_reader.hpp"
+#include "text/label_search.hpp"
+#include "stages/labels.hpp"
 
 namespace chg {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dump/text_source.hpp"
+#include "text/text_source.hpp"
 
 namespace chg {
 

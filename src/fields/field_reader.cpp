@@ -1,4 +1,4 @@
-#include "dump/field_reader.hpp"
+#include "fields/field_reader.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
-#include "dump/number_parser.hpp"
+#include "numbers/number_parser.hpp"
 
 namespace chg {
 

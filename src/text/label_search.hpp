@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/console.hpp"
-#include "dump/cursor.hpp"
+#include "text/cursor.hpp"
 
 namespace chg {
 

@@ -1,4 +1,4 @@
-#include "dump/decimal_to_double.hpp"
+#include "numbers/decimal_to_double.hpp"
 
 #include <algorithm>
 #include <array>

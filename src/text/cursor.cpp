@@ -1,4 +1,4 @@
-#include "dump/cursor.hpp"
+#include "text/cursor.hpp"
 
 #include <cstring>
 #include <utility>

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "dump/block_buffer.hpp"
-#include "dump/text_source.hpp"
+#include "text/block_buffer.hpp"
+#include "text/text_source.hpp"
 
 namespace chg {
 
