@@ -1,5 +1,5 @@
-// What sysio.cpp shares with the one platform file that CMake builds beside it
-// (sysio_posix.cpp or sysio_windows.cpp).
+// What sysio.cpp shares with the platform's files that CMake builds beside it (sysio_posix.cpp
+// with sysio_linux.cpp or sysio_other_posix.cpp, or sysio_windows.cpp).
 #pragma once
 
 #include <cerrno>

@@ -1,11 +1,9 @@
-// The operating-system calls on Linux and other POSIX systems.
+// The operating-system calls on Linux and other POSIX systems; those of Linux alone are in
+// sysio_linux.cpp, and their fallbacks elsewhere in sysio_other_posix.cpp.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/vfs.h>
-#endif
 
 #include <cerrno>
 
@@ -101,43 +99,9 @@ bool close_file(int fd) {
   return close(fd) == 0 || errno == EINTR;
 }
 
-bool reserve_room(int fd, std::int64_t bytes) {
-#ifdef __linux__
-  constexpr unsigned long ext4_magic = 0xEF53;  // EXT4_SUPER_MAGIC, shared with ext2 and ext3
-  struct stat st;
-  struct statfs fs;
-  if (bytes <= 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0 ||
-      static_cast<unsigned long>(fs.f_type) != ext4_magic) {
-    return false;
-  }
-  // Even a failed reservation (ENOSPC) may leave some blocks reserved.
-  retry([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)); });
-  return true;
-#else
-  (void)fd;
-  (void)bytes;
-  return false;
-#endif
-}
-
 void release_room(int fd) {
   const off_t here = lseek(fd, 0, SEEK_CUR);
   if (here >= 0) retry([&] { return ftruncate(fd, here); });
-}
-
-void widen_pipe(int fd) {
-#if defined(__linux__) && defined(F_SETPIPE_SZ)
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
-  const int now = fcntl(fd, F_GETPIPE_SZ);
-  // An unprivileged process may not pass /proc/sys/fs/pipe-max-size (1 MiB by default) or its
-  // share of pipe memory: a smaller size is tried then.
-  for (int size = 1 << 20; size > now; size /= 2) {
-    if (fcntl(fd, F_SETPIPE_SZ, size) >= 0) return;
-  }
-#else
-  (void)fd;
-#endif
 }
 
 }  // namespace chg

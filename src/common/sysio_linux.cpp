@@ -1,0 +1,41 @@
+// The operating-system calls of Linux alone, beside sysio_posix.cpp: reserving a table's blocks
+// and widening a pipe. CMake builds sysio_other_posix.cpp in their place on other POSIX systems.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include "common/sysio.hpp"
+#include "common/sysio_platform.hpp"
+
+namespace chg {
+
+bool reserve_room(int fd, std::int64_t bytes) {
+  constexpr unsigned long ext4_magic = 0xEF53;  // EXT4_SUPER_MAGIC, shared with ext2 and ext3
+  struct stat st;
+  struct statfs fs;
+  if (bytes <= 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0 ||
+      static_cast<unsigned long>(fs.f_type) != ext4_magic) {
+    return false;
+  }
+  // Even a failed reservation (ENOSPC) may leave some blocks reserved.
+  retry([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)); });
+  return true;
+}
+
+void widen_pipe(int fd) {
+#ifdef F_SETPIPE_SZ
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int now = fcntl(fd, F_GETPIPE_SZ);
+  // An unprivileged process may not pass /proc/sys/fs/pipe-max-size (1 MiB by default) or its
+  // share of pipe memory: a smaller size is tried then.
+  for (int size = 1 << 20; size > now; size /= 2) {
+    if (fcntl(fd, F_SETPIPE_SZ, size) >= 0) return;
+  }
+#else
+  (void)fd;
+#endif
+}
+
+}  // namespace chg
