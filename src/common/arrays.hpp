@@ -2,6 +2,7 @@
 // only read afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,5 +30,16 @@ struct type_table {
   // Column t: the charges of type t's atoms, in order; its size is the type's atom count.
   std::vector<std::vector<double>> chgmol;
 };
+
+// The atoms of the whole system: each run's molecules times its type's atoms. At most
+// 2^31 - 1 molecules of at most 2^31 - 1 atoms each: the total fits in 64 bits.
+inline std::int64_t atom_total(const molecule_list& ml, const type_table& tt) {
+  std::int64_t atoms = 0;
+  for (const mol_run& r : ml.moltypearr) {
+    const std::size_t natm = tt.chgmol[static_cast<std::size_t>(r.type)].size();
+    atoms += std::int64_t{r.count} * static_cast<std::int64_t>(natm);
+  }
+  return atoms;
+}
 
 }  // namespace chg

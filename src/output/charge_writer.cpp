@@ -178,12 +178,7 @@ void write_rows(out_file& f, const molecule_list& ml, const type_table& tt,
 // The table's size: a line for each atom of the whole system, at most 2^31 - 1 of them (the
 // type charges' check).
 std::int64_t table_bytes(const molecule_list& ml, const type_table& tt) {
-  std::int64_t atoms = 0;
-  for (const mol_run& r : ml.moltypearr) {
-    atoms += std::int64_t{r.count} *
-             static_cast<std::int64_t>(tt.chgmol[static_cast<std::size_t>(r.type)].size());
-  }
-  return atoms * static_cast<std::int64_t>(line_len);
+  return atom_total(ml, tt) * static_cast<std::int64_t>(line_len);
 }
 
 }  // namespace

@@ -194,13 +194,10 @@ void load_type(dump_cursor& c, console& con, std::int32_t t, survey_record& r,
   }
 }
 
+// A negative atom count read no atom line: a type has as many atoms as charges.
 void check_atom_total(const dump_cursor& c, const molecule_list& ml, const type_table& tt) {
-  std::int64_t atoms = 0;
-  for (const mol_run& r : ml.moltypearr) {
-    // A negative atom count read no atom line: the type has as many atoms as charges.
-    const std::size_t natm = tt.chgmol[static_cast<std::size_t>(r.type)].size();
-    atoms += std::int64_t{r.count} * static_cast<std::int64_t>(natm);
-    if (atoms > int32_max) fail(c_atom_total, "atom total exceeds 2147483647", unit_dump, c.path());
+  if (atom_total(ml, tt) > int32_max) {
+    fail(c_atom_total, "atom total exceeds 2147483647", unit_dump, c.path());
   }
 }
 

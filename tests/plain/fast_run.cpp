@@ -82,12 +82,7 @@ result fast_run(const setup& s) {
     molecule_list ml = read_molecule_list(c, con);
     type_table tt = read_type_charges(c, con, ml);
     c.close();
-    std::int64_t atoms = 0;
-    for (const mol_run& r : ml.moltypearr) {
-      atoms += std::int64_t{r.count} *
-               static_cast<std::int64_t>(tt.chgmol[static_cast<std::size_t>(r.type)].size());
-    }
-    if (atoms <= s.max_rows && ml.total <= s.max_rows) {
+    if (atom_total(ml, tt) <= s.max_rows && ml.total <= s.max_rows) {
       write_charge_table(con, ml, tt, table.c_str());
       out.table = slurp(table);
       out.written = true;
