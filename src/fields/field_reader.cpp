@@ -7,6 +7,7 @@
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
 #include "numbers/number_parser.hpp"
+#include "text/line_end.hpp"
 
 namespace chg {
 
@@ -23,7 +24,7 @@ class field_scan {
   int peek() {
     const int b = byte(0);
     width_ = 1;
-    if (b == '\r' && byte(1) == '\n') {
+    if (line_end_cr(b) && byte(1) == '\n') {
       width_ = 2;
       return '\n';
     }

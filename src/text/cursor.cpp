@@ -48,7 +48,7 @@ bool copy_to_window(block_buffer& buf, std::int64_t start, c200& w, std::int64_t
     p += static_cast<std::int64_t>(take);
     if (lf != std::string_view::npos) {
       ++p;
-      if (n > 0 && w[n - 1] == '\r') --n;
+      n = text_size(w.data(), n);
       return true;
     }
   }
@@ -67,7 +67,7 @@ void end_full_line(block_buffer& buf, std::int64_t start, c200& w, std::int64_t&
     return;
   }
   ++p;
-  if (w[n - 1] == '\r') --n;
+  n = text_size(w.data(), n);
 }
 
 }  // namespace
@@ -96,9 +96,7 @@ bool dump_cursor::try_held_line_read(held_line& line) {
   }
   const std::size_t lf = b.substr(0, most).find('\n');
   if (lf == std::string_view::npos) return false;
-  std::string_view text = b.substr(0, lf);
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  line = {text, start + static_cast<std::int64_t>(lf) + 1};
+  line = {line_text(b.substr(0, lf)), start + static_cast<std::int64_t>(lf) + 1};
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "text/block_buffer.hpp"
+#include "text/line_end.hpp"
 #include "text/text_source.hpp"
 
 namespace chg {
@@ -76,9 +77,7 @@ class dump_cursor {
     const auto* lf =
         static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(window_width) + 1));
     if (lf == nullptr) return false;
-    std::string_view text(p, static_cast<std::size_t>(lf - p));
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    line = {text, start + (lf - p) + 1};
+    line = {line_text({p, static_cast<std::size_t>(lf - p)}), start + (lf - p) + 1};
     return true;
   }
 
