@@ -5,9 +5,9 @@
 
 #include "common/fatal.hpp"
 #include "common/int_field.hpp"
-#include "fields/field_reader.hpp"
-#include "text/label_search.hpp"
+#include "fields/line_fields.hpp"
 #include "stages/labels.hpp"
+#include "text/label_search.hpp"
 
 namespace chg {
 

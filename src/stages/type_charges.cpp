@@ -9,9 +9,9 @@
 
 #include "common/fatal.hpp"
 #include "common/int_field.hpp"
-#include "fields/field_reader.hpp"
-#include "text/label_search.hpp"
+#include "fields/slice_fields.hpp"
 #include "stages/labels.hpp"
+#include "text/label_search.hpp"
 
 namespace chg {
 
@@ -46,7 +46,7 @@ void find_count_line(dump_cursor& c, console& con) {
 std::string_view read_count_line(dump_cursor& c, c200& w) {
   held_line line;
   if (c.try_held_line(line)) {
-    c.take(line);
+    c.move_past(line);
     return line.text;
   }
   c.read_line(w);
@@ -108,7 +108,7 @@ bool read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
       return false;
     }
     if (try_read_charge(line.text, q) != conv::ok) return false;
-    c.take(line);
+    c.move_past(line);
     return true;
   }
   return c.next_line(w) && !holds_label(w, label::type_start) && try_read_charge(w, q) == conv::ok;

@@ -1,6 +1,6 @@
 // The block buffer: bytes of the dump's text, held by their offsets in it, read from the text
 // source a block at a time. It knows nothing of lines or positions: the cursor, the label
-// search and the field reader keep their own offsets and ask it for the bytes there.
+// search and the line-field read keep their own offsets and ask it for the bytes there.
 #pragma once
 
 #include <cstddef>

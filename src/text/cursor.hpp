@@ -2,7 +2,7 @@
 // go back to the start of the file (rewind) or to a place marked earlier (here, go_to). The
 // text comes through the cursor's block buffer, and positions are offsets in the text, so
 // going back costs nothing while the bytes are still held. The cursor owns the buffer and the
-// position; the label search and the field reader read the buffer through buffer() from the
+// position; the label search and the line-field read read the buffer through buffer() from the
 // position on, and move the position when they are done.
 #pragma once
 
@@ -82,7 +82,7 @@ class dump_cursor {
   }
 
   // Moves past a line that try_held_line gave, as next_line would have.
-  void take(const held_line& line) { at_ = {line.next, at_.pos}; }
+  void move_past(const held_line& line) { at_ = {line.next, at_.pos}; }
 
   // Moves to the start of the line after the one that starts at `start` and holds offset p
   // (p >= start), with that line as the one read last: where a read that went through the

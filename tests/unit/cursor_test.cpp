@@ -202,7 +202,7 @@ TEST(Cursor, ShortLinesInPlace) {
           if (end[0] == '\n' && !want.empty() && want.back() == '\r') want.pop_back();
           EXPECT_EQ(l.text, want);
           EXPECT_EQ(l.next, static_cast<std::int64_t>(6 + text.size()));
-          c.take(l);
+          c.move_past(l);
         } else {
           ASSERT_TRUE(c.next_line(w));
         }
@@ -212,7 +212,7 @@ TEST(Cursor, ShortLinesInPlace) {
         if (taken) {
           c.go_to(before);
           ASSERT_TRUE(c.try_held_line(l));
-          c.take(l);
+          c.move_past(l);
           EXPECT_EQ(c.here(), (mark{l.next, before.pos}));
         }
       }
@@ -222,7 +222,7 @@ TEST(Cursor, ShortLinesInPlace) {
   dump_cursor c = memory_dump("a\nlast", "mem", 3);
   held_line l;
   ASSERT_TRUE(c.try_held_line(l));
-  c.take(l);
+  c.move_past(l);
   EXPECT_FALSE(c.try_held_line(l));
   c200 w;
   ASSERT_TRUE(c.next_line(w));

@@ -1,4 +1,5 @@
-#include "fields/field_reader.hpp"
+#include "fields/line_fields.hpp"
+#include "fields/slice_fields.hpp"
 
 #include <cmath>
 #include <string>

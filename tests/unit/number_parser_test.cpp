@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "numbers/decimal_to_double.hpp"
-#include "fields/field_reader.hpp"
+#include "fields/slice_fields.hpp"
 #include "test_util.hpp"
 
 namespace chg {
