@@ -16,7 +16,7 @@ namespace {
 // Reads the integer of a count line ("#molblock = 2", "#molecules = 900", "moltype = 1 ...")
 // into n: the third value, after the label and the equals sign. An empty value or a slash
 // leaves n as it was, so a pass keeps one n for all its blocks.
-void read_line_count(dump_cursor& c, std::int32_t& n) {
+void read_after_equals(dump_cursor& c, std::int32_t& n) {
   c80 name;
   read_fields(c, {name_target(name), name_target(name), int_target(n)});
 }
@@ -34,7 +34,7 @@ std::int64_t count_molecules(dump_cursor& c, console& con, std::int32_t blocks) 
   std::int32_t n = 0;
   for (std::int32_t b = 1; b <= blocks; ++b) {
     loclabel(c, con, label::molecule_count);
-    read_line_count(c, n);
+    read_after_equals(c, n);
     check_count(c, n, b);
     total += n;
     if (total > int32_max) {
@@ -63,8 +63,8 @@ void fill_runs(dump_cursor& c, console& con, std::int32_t blocks, molecule_list&
   std::int32_t n = 0;
   for (std::int32_t b = 1; b <= blocks; ++b) {
     loclabel(c, con, label::block_type);
-    read_line_count(c, type);
-    read_line_count(c, n);
+    read_after_equals(c, type);
+    read_after_equals(c, n);
     check_count(c, n, b);
     if (filled + n > total) {
       fail(c_mismatch,
@@ -88,7 +88,7 @@ void fill_runs(dump_cursor& c, console& con, std::int32_t blocks, molecule_list&
 molecule_list read_molecule_list(dump_cursor& c, console& con) {
   loclabel(c, con, label::block_count);
   std::int32_t blocks = 0;
-  read_line_count(c, blocks);
+  read_after_equals(c, blocks);
   const std::int64_t total = count_molecules(c, con, blocks);
   put_line(con, " Number of molecules:" + int_field(total, 10));
 

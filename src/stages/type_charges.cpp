@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,10 +39,10 @@ void find_count_line(dump_cursor& c, console& con) {
   loclabel(c, con, label::atom_count);
 }
 
-// Reads the count line at the position, as the atom lines are read: where it lies in the
-// buffer when it is short, else into `w`. Its text is good until the buffer reads again. The
-// end of the file is fatal.
-std::string_view read_count_line(dump_cursor& c, c200& w) {
+// Reads the text of the line at the position (the atom-count line), as the atom lines are
+// read: where it lies in the buffer when it is short, else into `w`. The text is good until the
+// buffer reads again. The end of the file is fatal.
+std::string_view read_line_text(dump_cursor& c, c200& w) {
   held_line line;
   if (c.try_held_line(line)) {
     c.move_past(line);
@@ -74,39 +73,16 @@ void reserve_for(const dump_cursor& c, std::vector<double>& q, std::int32_t coun
   q.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, lines)));
 }
 
-// Where the read-ahead may meet a section's first line: the next byte of the label's rarest
-// kind. A line before it cannot hold the label, so most atom lines need no look for it; one
-// memchr finds the next such byte past many lines.
-struct label_watch {
-  char rare = rarest_byte(label::type_start);
-  std::int64_t next = -1;  // that byte's offset, or the end of the bytes looked at
-};
-
-// Whether the held line [start, line.next) may hold the label.
-bool may_hold_label(dump_cursor& c, label_watch& lw, std::int64_t start, const held_line& line) {
-  if (lw.next < start) {
-    const std::string_view held = c.buffer().bytes_from(start, start);  // held: reads nothing
-    const void* at = std::memchr(held.data(), lw.rare, held.size());
-    lw.next = at == nullptr ? start + static_cast<std::int64_t>(held.size())
-                            : start + (static_cast<const char*>(at) - held.data());
-  }
-  return lw.next < line.next;
-}
-
 // One atom line of the read-ahead, read as the load pass reads it: its charge after "q=" in
 // its first 200 columns. A short line (nearly every atom line) is read where it lies in the
 // buffer: its text is then all its window holds, less the blank padding, which a value's read
 // stops at in any case. Any other line goes through a window. False where the read-ahead must
 // give up: no line, a line that holds the label of a section's first line, or a charge that
 // does not read.
-bool read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
+bool try_read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
   held_line line;
-  const std::int64_t start = c.here().pos;
   if (c.try_held_line(line)) {
-    if (may_hold_label(c, lw, start, line) &&
-        find_label(line.text, label::type_start) != std::string_view::npos) {
-      return false;
-    }
+    if (holds_label(c, lw, line)) return false;
     if (try_read_charge(line.text, q) != conv::ok) return false;
     c.move_past(line);
     return true;
@@ -123,10 +99,10 @@ bool read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
 void read_ahead(dump_cursor& c, c200& w, survey_record& r) {
   const mark after_count = c.here();
   reserve_for(c, r.q, r.count);
-  label_watch lw;
+  label_watch lw = watch_for(label::type_start);
   for (std::int32_t i = 0; i < r.count; ++i) {
     double q = 0;
-    if (!read_atom_line(c, w, lw, q)) {
+    if (!try_read_atom_line(c, w, lw, q)) {
       r.q = {};
       c.go_to(after_count);
       return;
@@ -161,7 +137,7 @@ std::vector<survey_record> survey_types(dump_cursor& c, console& con, std::int32
     survey_record& r = survey.emplace_back();
     r.start = c.here();
     find_count_line(c, con);
-    const std::string_view count_line = read_count_line(c, w);
+    const std::string_view count_line = read_line_text(c, w);
     read_count(count_line, n);
     max_atoms = std::max(max_atoms, n);
     read_count(count_line, r.count);
@@ -183,7 +159,7 @@ void load_type(dump_cursor& c, console& con, std::int32_t t, survey_record& r,
   c200 w;
   std::int32_t count = 0;
   find_count_line(c, con);
-  read_count(read_count_line(c, w), count);
+  read_count(read_line_text(c, w), count);
   put_line(con, type_line(t, count));
   reserve_for(c, col, count);
   for (std::int32_t i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/console.hpp"
@@ -32,5 +33,31 @@ char rarest_byte(std::string_view label);
 
 // True when the window holds the label: the test the search makes of each line.
 bool holds_label(const c200& w, std::string_view label);
+
+// The same test for the held lines a reader takes one after another from the cursor, with a
+// watch for the label's rarest byte: a line before the next such byte cannot hold the label,
+// so most lines need no look for it, and one memchr finds that byte past many lines.
+struct label_watch {
+  std::string_view label;
+  char rare;
+  std::int64_t next = -1;  // that byte's offset, or the end of the held bytes looked at
+};
+
+inline label_watch watch_for(std::string_view label) {
+  return {label, rarest_byte(label), -1};
+}
+
+// True when `line`, the held line at the cursor's position (try_held_line), holds the label.
+// Inline: it runs once per line of the type charges' read-ahead.
+inline bool holds_label(dump_cursor& c, label_watch& lw, const held_line& line) {
+  const std::int64_t start = c.here().pos;
+  if (lw.next < start) {
+    const std::string_view held = c.buffer().bytes_from(start, start);  // held: reads nothing
+    const void* at = std::memchr(held.data(), lw.rare, held.size());
+    lw.next = at == nullptr ? start + static_cast<std::int64_t>(held.size())
+                            : start + (static_cast<const char*>(at) - held.data());
+  }
+  return lw.next < line.next && find_label(line.text, lw.label) != std::string_view::npos;
+}
 
 }  // namespace chg
