@@ -9,19 +9,22 @@ constexpr bool is_blank(int ch) {
   return ch == ' ' || ch == '\t';
 }
 
-// Whether byte ch of a line's text ends a value there: a blank, a comma or a slash, and for a
-// number (not a name) also ')'. A line's text holds no line end.
-constexpr bool ends_value(int ch, bool name) {
-  return is_blank(ch) || ch == ',' || ch == '/' || (!name && ch == ')');
+// Whether character ch ends a name: a blank, a comma, a slash, the line end ('\n') or the end of
+// the text (-1).
+constexpr bool ends_name(int ch) {
+  return ch < 0 || is_blank(ch) || ch == ',' || ch == '/' || ch == '\n';
 }
 
-// Whether character ch ends a name, or a number: as in a line's text, and also the line end
-// ('\n') and the end of the text (-1).
-constexpr bool ends_name(int ch) {
-  return ch < 0 || ch == '\n' || ends_value(ch, true);
-}
+// Whether it ends a number: the same, and also ')'.
 constexpr bool ends_number(int ch) {
-  return ch < 0 || ch == '\n' || ends_value(ch, false);
+  return ends_name(ch) || ch == ')';
+}
+
+// The same for byte b of a line's text, which holds no line end: taken unsigned, so that no byte
+// stands for the end of the text.
+constexpr bool ends_value(char b, bool name) {
+  const int ch = static_cast<unsigned char>(b);
+  return name ? ends_name(ch) : ends_number(ch);
 }
 
 }  // namespace chg

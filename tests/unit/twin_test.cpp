@@ -390,7 +390,7 @@ TEST(Twin, LineFieldsInPlace) {
       "{L} 'open\n",
       // Carriage returns that are not a line end, and values the read refuses.
       "{L} =\r{V}", "{L} = {V}\r", "{L}\r = {V}", "{L} = x{V}", "{L} = {V}x", "{L} = 9{V}99999999",
-      "{L} = {V}.9", "{L} = {V}e0", "{L} = -{V}", "{L} = +{V}", "{L} = ({V})",
+      "{L} = {V}.9", "{L} = {V}e0", "{L} = -{V}", "{L} = +{V}", "{L} = ({V})", "{L} = {V}\xFF",
       // Lines past the 200 columns the in-place read takes, and values across column 200.
       "{L}" + wide + "= {V}", "{L} =" + std::string(187, ' ') + "{V}",
       "{L} =" + std::string(190, ' ') + "{V}", "{L} =" + std::string(195, ' ') + "{V}",
