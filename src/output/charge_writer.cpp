@@ -35,8 +35,8 @@ void put_tail(char* out, std::uint64_t mf, const atom_index& a) {
 
 // n whole lines at `out`, the molecule column `mf` on each and the next global atom indices:
 // the charges from the type's template `tpl` when it has one, else from the cache. Not inlined,
-// like put_molecules: inlined into the loop over the runs, whose own values take the registers,
-// its counters and pointers were kept on the stack and loaded for every line.
+// like put_whole_molecules: inlined into the loop over the runs, whose own values take the
+// registers, its counters and pointers were kept on the stack and loaded for every line.
 [[gnu::noinline]] void put_lines(char* out, const char* tpl, charge_cache& cache, const double* q,
                                  std::size_t n, std::uint64_t mf, counter& g) {
   atom_index a = load_index(g);
@@ -52,8 +52,8 @@ void put_tail(char* out, std::uint64_t mf, const atom_index& a) {
 // has room for them: the molecule index from `m`, which stays within its 8 columns, and the
 // global atom indices from `g`. The common case of systems of many small molecules: each line
 // is a few fixed-size stores, where a copy of the whole template would be a call per molecule.
-[[gnu::noinline]] void put_molecules(char* out, const char* tpl, std::size_t natm,
-                                     std::int64_t count, counter& m, counter& g) {
+[[gnu::noinline]] void put_whole_molecules(char* out, const char* tpl, std::size_t natm,
+                                           std::int64_t count, counter& m, counter& g) {
   atom_index a = load_index(g);
   int mu = m.units;
   for (std::int64_t k = 0; k < count; ++k) {
@@ -126,7 +126,8 @@ std::int64_t whole_molecules(const rows_out& o, const counter& m, std::size_t na
 }
 
 // The next molecule alone, its lines split where the room ends.
-void put_molecule(rows_out& o, const type_rows& tr, charge_cache& cache, counter& m, counter& g) {
+void put_molecule_in_parts(rows_out& o, const type_rows& tr, charge_cache& cache, counter& m,
+                           counter& g) {
   step(m);
   const std::uint64_t mf = mol_field(m);
   for (std::size_t i = 0; i < tr.natm;) {
@@ -146,11 +147,11 @@ void put_run(rows_out& o, const type_rows& tr, std::int64_t count, charge_cache&
   for (std::int64_t k = 0; k < count;) {
     const std::int64_t whole = tr.tpl.empty() ? 0 : whole_molecules(o, m, tr.natm, count - k);
     if (whole > 0) {
-      put_molecules(o.p, tr.tpl.data(), tr.natm, whole, m, g);
+      put_whole_molecules(o.p, tr.tpl.data(), tr.natm, whole, m, g);
       advance(o, static_cast<std::size_t>(whole) * tr.natm);
       k += whole;
     } else {
-      put_molecule(o, tr, cache, m, g);
+      put_molecule_in_parts(o, tr, cache, m, g);
       ++k;
     }
   }

@@ -14,7 +14,7 @@ out_file::out_file(const char* name, std::int64_t bytes)
   widen_pipe(fd_.get());
 }
 
-void out_file::drain() {
+void out_file::flush() {
   if (!write_all(fd_.get(), buf_.get(), len_)) {
     // Blocks reserved past the end of a table cut short would stay with the file (ext4 keeps
     // them until it is emptied or removed): given back, it holds on disk what it holds.
@@ -25,7 +25,7 @@ void out_file::drain() {
 }
 
 void out_file::close() {
-  drain();
+  flush();
   if (!fd_.close()) fail(c_write, unit_charge, path_);
 }
 

@@ -26,17 +26,17 @@ class out_file {
   // The free end of the buffer, at least n bytes long (n at most 1 MiB): what the buffer holds
   // is written first when less is free.
   std::span<char> room(std::size_t n) {
-    if (out_block - len_ < n) drain();
+    if (out_block - len_ < n) flush();
     return {buf_.get() + len_, out_block - len_};
   }
 
   // The first n bytes of the room now hold the file's next bytes.
   void commit(std::size_t n) { len_ += n; }
 
-  // Writes what the buffer holds.
-  void drain();
+  // Writes what the buffer holds, and empties it.
+  void flush();
 
-  // Drains and closes the file.
+  // Flushes and closes the file.
   void close();
 
  private:

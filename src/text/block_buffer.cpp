@@ -42,18 +42,18 @@ void block_buffer::close() {
   data_ = nullptr;
   off_ = 0;
   len_ = 0;
-  drained_ = true;
+  text_ended_ = true;
 }
 
-void block_buffer::move_to(std::int64_t p) {
+void block_buffer::empty_at(std::int64_t p) {
   off_ = p;
   len_ = 0;
   data_ = place_of(p);
-  drained_ = false;
+  text_ended_ = false;
 }
 
 bool block_buffer::read_more(std::int64_t keep) {
-  if (drained_) return false;
+  if (text_ended_) return false;
   keep = std::clamp(keep, off_, held_end());
   const auto drop = static_cast<std::size_t>(keep - off_);
   const std::size_t kept = len_ - drop;
@@ -74,7 +74,7 @@ bool block_buffer::read_more(std::int64_t keep) {
   }
   const std::size_t n = src_.read_at(held_end(), data_ + len_, block_);
   if (n == 0) {
-    drained_ = true;
+    text_ended_ = true;
     return false;
   }
   len_ += n;
@@ -83,7 +83,7 @@ bool block_buffer::read_more(std::int64_t keep) {
 
 std::string_view block_buffer::bytes_read_from(std::int64_t p, std::int64_t keep) {
   // Behind the buffer, or ahead of it with a gap that need not be read.
-  if (p < off_ || p > held_end()) move_to(keep);
+  if (p < off_ || p > held_end()) empty_at(keep);
   while (p >= held_end()) {
     if (!read_more(std::min(keep, held_end()))) return {};
   }

@@ -64,7 +64,7 @@ class block_buffer {
   // bytes_from where p is not held.
   std::string_view bytes_read_from(std::int64_t p, std::int64_t keep);
   // Empties the buffer, to be filled from offset p on.
-  void move_to(std::int64_t p);
+  void empty_at(std::int64_t p);
   // Where in the memory the bytes from offset `off` on go: at off's place within a page, so
   // that each read lands at its offset's place within a page.
   char* place_of(std::int64_t off);
@@ -75,7 +75,7 @@ class block_buffer {
   char* data_ = nullptr;     // bytes [off_, off_ + len_) of the text
   std::int64_t off_ = 0;
   std::size_t len_ = 0;
-  bool drained_ = false;  // nothing follows off_ + len_ in the text
+  bool text_ended_ = false;  // nothing follows off_ + len_ in the text
 };
 
 }  // namespace chg

@@ -18,12 +18,12 @@ text_source text_source::open(const char* name, std::string path) {
 }
 
 text_source::text_source(file f, std::string path) : file_(std::move(f)), path_(std::move(path)) {
-  start();
+  read_byte_order_mark();
 }
 
 text_source::text_source(reader read, std::string path)
     : read_(std::move(read)), path_(std::move(path)) {
-  start();
+  read_byte_order_mark();
 }
 
 void text_source::close() {
@@ -34,7 +34,7 @@ void text_source::close() {
 }
 
 // Reads the byte-order mark, if there is one.
-void text_source::start() {
+void text_source::read_byte_order_mark() {
   char bom[2];
   std::size_t k = read_bytes(0, bom, 2);
   if (k == 1) k += read_bytes(1, bom + 1, 1);

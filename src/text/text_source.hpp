@@ -49,7 +49,7 @@ class text_source {
   enum class form { bytes, utf16le, utf16be };
 
   text_source(file f, std::string path);
-  void start();
+  void read_byte_order_mark();
   std::size_t read_bytes(std::int64_t at, char* out, std::size_t n);
 
   file file_;                // the file, or none when the bytes come from read_

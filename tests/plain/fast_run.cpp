@@ -35,7 +35,8 @@ std::string slurp(const std::string& path) {
   return s;
 }
 
-std::string drain(std::FILE* f) {
+// What was written to f, read back from its start.
+std::string read_back(std::FILE* f) {
   std::fflush(f);
   std::string s(static_cast<std::size_t>(std::ftell(f)), '\0');
   std::rewind(f);
@@ -92,7 +93,7 @@ result fast_run(const setup& s) {
     out.cond = e.cond;
     out.text = e.text;
   }
-  out.console = drain(said.get());
+  out.console = read_back(said.get());
   return out;
 }
 
