@@ -57,9 +57,9 @@ bool write_all(int fd, const char* p, std::size_t n);
 bool close_file(int fd);
 
 // Reserves the first `bytes` of the file open for writing as `fd`, before they are written,
-// where that makes writing them faster: a regular file on ext4 (a 1 GB table is then written
-// in two thirds of the time or less; on tmpfs it is slower, elsewhere it was not measured). The
-// file's size still grows only with the writes, and a failure is ignored: a full disk is then
+// where that makes writing them faster: a regular file on ext4 (not on tmpfs, where it is
+// slower, nor on file systems not measured yet; CONTRIBUTING.md's Speed section). The file's
+// size still grows only with the writes, and a failure is ignored: a full disk is then
 // reported by the write that meets it. True when blocks may have been reserved.
 bool reserve_room(int fd, std::int64_t bytes);
 
@@ -68,9 +68,9 @@ bool reserve_room(int fd, std::int64_t bytes);
 void release_room(int fd);
 
 // Widens the pipe open for writing as `fd` (a FIFO named as the table) to 1 MiB, or the most the
-// system allows below that: a 70 GB table moves through a 1 MiB pipe buffer nearly three
-// times as fast as through the usual 64 KiB. Anything else, or a system that allows no more, is
-// left as it is.
+// system allows below that: a large table moves through a 1 MiB pipe buffer much faster than
+// through the usual 64 KiB (CONTRIBUTING.md's Speed section). Anything else, or a system that
+// allows no more, is left as it is.
 void widen_pipe(int fd);
 
 }  // namespace chg

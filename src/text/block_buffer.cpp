@@ -12,9 +12,9 @@ namespace {
 // 200 columns before it), so that the buffer is not grown at each read.
 constexpr std::size_t keep_room = 4096;
 
-// The kernel copies a read into memory 3 to 4 times slower when the destination's place within
-// a page is a few bytes past the file offset's (measured on Linux, x86-64): reads are placed
-// to match.
+// The kernel copies a read into memory several times slower when the destination's place
+// within a page is a few bytes past the file offset's (CONTRIBUTING.md's Speed section): reads
+// are placed to match.
 constexpr std::size_t page = 4096;
 
 // Memory for `bytes` of buffer placed anywhere within a page.

@@ -11,11 +11,10 @@ namespace {
 
 // Printable bytes from the rarest to the most common in dumps of proteins in water (counted
 // over their block lists and molecule-type sections). A label is found by memchr for its
-// rarest byte: for "moltype (" that is 'l', met about 8 times less often than '(', which every
-// interaction line holds, and than 'm', with which std::string_view::find starts
-// (bench/label_scan.cpp measures the difference). In the sections of many small types (L4 of
-// bench/make_inputs.sh) '(' and 'y' are 3 times rarer than 'l', but over proteins 8 and 12
-// times more common: 'l' stays the choice.
+// rarest byte: for "moltype (" that is 'l', far rarer than '(', which every interaction line
+// holds, and than 'm', with which std::string_view::find starts. In the sections of many small
+// types '(' and 'y' are rarer than 'l', but over proteins far more common: 'l' stays the choice
+// (bench/label_scan.cpp measures the choices; CONTRIBUTING.md's Speed section has the figures).
 constexpr std::string_view rarity =
     "!$%&;<>?@\\^`|~jXKw*Qz#WkF/"
     "M_gYUVZ'f:hRTvbdliOcCEqGxsruJP-NIADoLHBSa\"}{n[]()+m.ypt975836,4=2e10 ";
@@ -145,9 +144,9 @@ std::size_t find_label(std::string_view text, std::string_view label) {
     p = static_cast<const char*>(
         std::memchr(p, label[pivot], static_cast<std::size_t>(last - p + 1)));
     if (p == nullptr) break;
-    // Most hits are false (a small type's section holds some 60 'l's before the next
-    // "moltype ("), and nearly every false one differs from the label at an end: two compares
-    // tell, where a call of memcmp costs some 30 instructions.
+    // Most hits are false (a small type's section holds many 'l's before the next "moltype ("),
+    // and nearly every false one differs from the label at an end: two compares tell, for less
+    // than a call of memcmp costs.
     const char* at = p - pivot;
     if (at[0] == label[0] && at[size - 1] == label[size - 1] &&
         std::memcmp(at, label.data(), size) == 0) {
