@@ -32,18 +32,19 @@ inline conv try_read_charge(const c200& w, double& v) {
   return try_read_charge(std::string_view(w.data(), w.size()), v);
 }
 
-// The slice read_charge reads from a window, or from a line's text of at most 200 columns as
-// it stands in the buffer: the same slice, without the window's blank padding.
-std::string_view charge_slice(std::string_view text);
-inline std::string_view charge_slice(const c200& w) {
-  return charge_slice(std::string_view(w.data(), w.size()));
-}
-
 // Test seams:
 
 // read_count of a window.
 inline void read_count(const c200& w, std::int32_t& v) {
   read_count(std::string_view(w.data(), w.size()), v);
+}
+
+// The slice read_charge and try_read_charge read from a window, or from a line's text of at
+// most 200 columns as it stands in the buffer: the same slice, without the window's blank
+// padding.
+std::string_view charge_slice(std::string_view text);
+inline std::string_view charge_slice(const c200& w) {
+  return charge_slice(std::string_view(w.data(), w.size()));
 }
 
 }  // namespace chg

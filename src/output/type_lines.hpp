@@ -22,7 +22,9 @@ constexpr std::size_t template_budget = std::size_t{8} << 20;
 std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
                                     std::size_t budget, charge_cache& cache);
 
-// The same with a cache of its own.
+// Test seams:
+
+// type_lines with a cache of its own.
 std::vector<std::string> type_lines(const molecule_list& ml, const type_table& tt,
                                     std::size_t budget);
 

@@ -19,11 +19,6 @@ namespace chg {
 // for byte and never end in a blank, so the window's blank padding cannot complete one.
 void loclabel(dump_cursor& c, console& con, std::string_view label);
 
-// The search itself, without the message: false, with the position at the end of the file,
-// when no line holds the label. It looks through the cursor's buffer from the position on,
-// with offsets of its own, and sets the position where it stops.
-bool find_line(dump_cursor& c, std::string_view label);
-
 // The first place in `text` where the whole label stands, or npos.
 std::size_t find_label(std::string_view text, std::string_view label);
 
@@ -59,5 +54,12 @@ inline bool holds_label(dump_cursor& c, label_watch& lw, const held_line& line) 
   }
   return lw.next < line.next && find_label(line.text, lw.label) != std::string_view::npos;
 }
+
+// Test seams:
+
+// loclabel's search itself, without the message: false, with the position at the end of the
+// file, when no line holds the label. It looks through the cursor's buffer from the position
+// on, with offsets of its own, and sets the position where it stops.
+bool find_line(dump_cursor& c, std::string_view label);
 
 }  // namespace chg

@@ -27,7 +27,7 @@ class text_source {
   // with file not found, permission denied or open failure.
   static text_source open(const char* name, std::string path);
 
-  // The bytes `read` gives, named `path` in diagnostics.
+  // Test seam: the bytes `read` gives, named `path` in diagnostics.
   text_source(reader read, std::string path);
 
   text_source(text_source&&) noexcept = default;
@@ -58,6 +58,8 @@ class text_source {
   form form_ = form::bytes;  // how the bytes give the text
   std::vector<char> units_;  // UTF-16: the code units as read, before they are decoded
 };
+
+// Test seams:
 
 // A reader of `bytes`, held in memory.
 text_source::reader memory_reader(std::string bytes);
