@@ -81,8 +81,9 @@ void reserve_for(const dump_cursor& c, std::vector<double>& q, std::int32_t coun
 // does not read.
 bool try_read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
   held_line line;
+  const std::int64_t start = c.here().pos;
   if (c.try_held_line(line)) {
-    if (holds_label(c, lw, line)) return false;
+    if (holds_label(c, lw, start, line)) return false;
     if (try_read_charge(line.text, q) != conv::ok) return false;
     c.move_past(line);
     return true;

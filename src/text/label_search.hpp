@@ -42,10 +42,11 @@ inline label_watch watch_for(std::string_view label) {
   return {label, rarest_byte(label), -1};
 }
 
-// True when `line`, the held line at the cursor's position (try_held_line), holds the label.
-// Inline: it runs once per line of the type charges' read-ahead.
-inline bool holds_label(dump_cursor& c, label_watch& lw, const held_line& line) {
-  const std::int64_t start = c.here().pos;
+// True when `line`, the held line that try_held_line gave at `start`, the cursor's position,
+// holds the label. Inline, and the position taken before try_held_line: this runs once per line
+// of the type charges' read-ahead, and read after it the position would be loaded again.
+inline bool holds_label(dump_cursor& c, label_watch& lw, std::int64_t start,
+                        const held_line& line) {
   if (lw.next < start) {
     const std::string_view held = c.buffer().bytes_from(start, start);  // held: reads nothing
     const void* at = std::memchr(held.data(), lw.rare, held.size());
