@@ -1,13 +1,16 @@
 // The operating-system calls on Linux and other POSIX systems.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/vfs.h>
 #endif
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 
 #include "common/sysio.hpp"
 #include "common/sysio_platform.hpp"
@@ -101,22 +104,31 @@ bool close_file(int fd) {
   return close(fd) == 0 || errno == EINTR;
 }
 
-bool reserve_room(int fd, std::int64_t bytes) {
+bool room_pays(int fd) {
 #ifdef __linux__
   constexpr unsigned long ext4_magic = 0xEF53;  // EXT4_SUPER_MAGIC, shared with ext2 and ext3
   struct stat st;
   struct statfs fs;
-  if (bytes <= 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0 ||
-      static_cast<unsigned long>(fs.f_type) != ext4_magic) {
-    return false;
-  }
-  // Even a failed reservation (ENOSPC) may leave some blocks reserved.
-  retry([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)); });
-  return true;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fstatfs(fd, &fs) == 0 &&
+         static_cast<unsigned long>(fs.f_type) == ext4_magic;
 #else
   (void)fd;
-  (void)bytes;
   return false;
+#endif
+}
+
+void reserve_room(int fd, std::int64_t from, std::int64_t bytes) {
+#ifdef __linux__
+  if (bytes <= 0) return;
+  // Even a failed reservation (ENOSPC) may leave some blocks reserved: release_room gives
+  // them back.
+  retry([&] {
+    return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(bytes));
+  });
+#else
+  (void)fd;
+  (void)from;
+  (void)bytes;
 #endif
 }
 
@@ -138,6 +150,52 @@ void widen_pipe(int fd) {
 #else
   (void)fd;
 #endif
+}
+
+// The signals. Only what a signal handler may call runs in on_stop: lseek, ftruncate, raise.
+
+namespace {
+
+// The descriptor guard_room names, -1 for none: an int that a handler reads whole.
+volatile std::sig_atomic_t guarded_fd = -1;
+
+// A stop while the table is written: the table is cut at what the writes gave it, which gives
+// back the room reserved past that (ext4 keeps it until the file is emptied or removed, hidden
+// from its size and from `ls`), and the signal, at its default again since it came
+// (SA_RESETHAND), is raised once more to end the run as it would have ended without this.
+extern "C" void on_stop(int sig) {
+  const int fd = guarded_fd;
+  if (fd >= 0) {
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    // Nothing is left to do when the cut fails: its result is not needed.
+    [[maybe_unused]] const int cut = here >= 0 ? ftruncate(fd, here) : -1;
+  }
+  raise(sig);
+}
+
+constexpr std::array stop_signals{SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+void set_up_signals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction stop {};
+  stop.sa_handler = on_stop;
+  stop.sa_flags = static_cast<int>(SA_RESETHAND);  // the top bit of an int on Linux
+  // One stop at a time: a second one waits until the first has cut the table.
+  sigemptyset(&stop.sa_mask);
+  for (int sig : stop_signals) sigaddset(&stop.sa_mask, sig);
+  for (int sig : stop_signals) {
+    struct sigaction was {};
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_DFL) {
+      sigaction(sig, &stop, nullptr);
+    }
+  }
+}
+
+void guard_room(int fd) {
+  guarded_fd = fd;
 }
 
 }  // namespace chg
