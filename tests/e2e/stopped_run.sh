@@ -7,17 +7,23 @@
 # slack); after SIGKILL, which nothing can catch, at most the one step of 64 MiB reserved ahead
 # of the writes lies past its end.
 #
-# usage: stopped_run.sh SIGNAL COMMAND...   (SIGNAL: INT, TERM, HUP or KILL; COMMAND: the
+# With SIGNAL "nohup" the run starts with SIGHUP ignored, as nohup starts it: the SIGHUP sent
+# first is lost, and the SIGTERM right after it stops the run.
+#
+# usage: stopped_run.sh SIGNAL COMMAND...   (SIGNAL: INT, TERM, HUP, KILL or nohup; COMMAND: the
 #                                            executable, after an emulator if any)
 # Exit status: 0 passed, 1 failed, 77 skipped (the folder is not on ext4: the status and the
 # table were checked, the blocks could not be).
 set -u
 sig=$1; shift
+nohup=""
+if [ "$sig" = nohup ]; then nohup=1; sig=TERM; fi
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/chgstop.XXXXXX")
 pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL stopped by SIG$sig: $*"; exit 1; }
+what="stopped by SIG$sig${nohup:+ after a SIGHUP ignored from the start}"
+fail() { echo "FAIL $what: $*"; exit 1; }
 
 # 30 million molecules of the two-molecule case's water: a 2.97 GB table, of which some
 # megabytes are written when the signal comes, far from its end even on a loaded machine.
@@ -32,7 +38,11 @@ step=$((64 << 20))
 # program keeps (as it keeps nohup's SIGHUP).
 set -m
 cd "$work" || fail "no folder"
-"$@" </dev/null >console.out 2>console.err &
+if [ -n "$nohup" ]; then
+  (trap '' HUP && exec "$@" </dev/null >console.out 2>console.err) &
+else
+  "$@" </dev/null >console.out 2>console.err &
+fi
 pid=$!
 # Stopped once the table passes 4 MiB: looked at without a pause, as the table grows by
 # gigabytes a second.
@@ -43,6 +53,8 @@ while [ "$SECONDS" -lt 60 ]; do
   kill -0 "$pid" 2>/dev/null || break
 done
 [ "$size" -ge $((4 << 20)) ] || fail "the table did not pass 4 MiB (it holds $size bytes)"
+# An ignored signal is dropped as it is sent: the SIGTERM is the one that comes.
+[ -n "$nohup" ] && kill -HUP "$pid"
 kill -"$sig" "$pid"
 wait "$pid" 2>/dev/null
 status=$?
@@ -78,4 +90,4 @@ else
   [ "$disk" -le $(((size + 4095) / 4096 * 4096 + 4096)) ] ||
     fail "$disk bytes on disk for a table of $size: the reserved room was not given back"
 fi
-echo "PASS stopped by SIG$sig: $size bytes, $disk on disk"
+echo "PASS $what: $size bytes, $disk on disk"
