@@ -47,6 +47,7 @@ int report(chg::console& con, const chg::fatal_error& e) {
 
 int main() {
   chg::guard_std_streams();
+  chg::set_up_signals();
   chg::console con{stdin, stdout};
   int status = 0;
   try {

@@ -56,12 +56,15 @@ bool write_all(int fd, const char* p, std::size_t n);
 
 bool close_file(int fd);
 
-// Reserves the first `bytes` of the file open for writing as `fd`, before they are written,
-// where that makes writing them faster: a regular file on ext4 (not on tmpfs, where it is
-// slower, nor on file systems not measured yet; CONTRIBUTING.md's Speed section). The file's
-// size still grows only with the writes, and a failure is ignored: a full disk is then
-// reported by the write that meets it. True when blocks may have been reserved.
-bool reserve_room(int fd, std::int64_t bytes);
+// Whether reserving the room of the file open for writing as `fd` before it is written makes
+// writing it faster: a regular file on ext4 (not on tmpfs, where it is slower, nor on file
+// systems not measured yet; CONTRIBUTING.md's Speed section).
+bool room_pays(int fd);
+
+// Reserves bytes `from` to `from + bytes` of the file open for writing as `fd`, before they are
+// written. The file's size still grows only with the writes, and a failure is ignored: a full
+// disk is then reported by the write that meets it.
+void reserve_room(int fd, std::int64_t from, std::int64_t bytes);
 
 // Gives back what a reservation holds past the bytes written so far, so that a table cut short
 // holds on disk no more than it holds.
@@ -72,5 +75,16 @@ void release_room(int fd);
 // through the usual 64 KiB (CONTRIBUTING.md's Speed section). Anything else, or a system that
 // allows no more, is left as it is.
 void widen_pipe(int fd);
+
+// The signals of a run, set once at its start. A write that fails ends the run as every failed
+// write does, with the diagnostic, on POSIX systems too: a FIFO or pipe whose reader quit
+// (SIGPIPE) and the file-size limit (SIGXFSZ) then fail the write instead of killing the
+// process. A stop (SIGINT, SIGTERM, SIGHUP) still ends the run as it would have, after giving
+// back the room reserved for the file guard_room names. A stop the run was started with ignored
+// (nohup) stays ignored. On Windows a failed write fails as it is, and nothing is reserved.
+void set_up_signals();
+
+// The file whose reserved room a stop gives back before the run ends: `fd`, or none for -1.
+void guard_room(int fd);
 
 }  // namespace chg

@@ -10,17 +10,21 @@
 
 namespace chg {
 
-bool reserve_room(int fd, std::int64_t bytes) {
+bool room_pays(int fd) {
   constexpr unsigned long ext4_magic = 0xEF53;  // EXT4_SUPER_MAGIC, shared with ext2 and ext3
   struct stat st;
   struct statfs fs;
-  if (bytes <= 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0 ||
-      static_cast<unsigned long>(fs.f_type) != ext4_magic) {
-    return false;
-  }
-  // Even a failed reservation (ENOSPC) may leave some blocks reserved.
-  retry([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)); });
-  return true;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fstatfs(fd, &fs) == 0 &&
+         static_cast<unsigned long>(fs.f_type) == ext4_magic;
+}
+
+void reserve_room(int fd, std::int64_t from, std::int64_t bytes) {
+  if (bytes <= 0) return;
+  // Even a failed reservation (ENOSPC) may leave some blocks reserved: release_room gives them
+  // back.
+  retry([&] {
+    return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(bytes));
+  });
 }
 
 void widen_pipe(int fd) {

@@ -5,9 +5,11 @@
 
 namespace chg {
 
-bool reserve_room(int, std::int64_t) {
+bool room_pays(int) {
   return false;
 }
+
+void reserve_room(int, std::int64_t, std::int64_t) {}
 
 void widen_pipe(int) {}
 

@@ -2,10 +2,13 @@
 // sysio_linux.cpp, and their fallbacks elsewhere in sysio_other_posix.cpp.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 
 #include "common/sysio.hpp"
 #include "common/sysio_platform.hpp"
@@ -102,6 +105,52 @@ bool close_file(int fd) {
 void release_room(int fd) {
   const off_t here = lseek(fd, 0, SEEK_CUR);
   if (here >= 0) retry([&] { return ftruncate(fd, here); });
+}
+
+// The signals. Only what a signal handler may call runs in on_stop: lseek, ftruncate, raise.
+
+namespace {
+
+// The descriptor guard_room names, -1 for none: an int that a handler reads whole.
+volatile std::sig_atomic_t guarded_fd = -1;
+
+// A stop while the table is written: the table is cut at what the writes gave it, which gives
+// back the room reserved past that (ext4 keeps it until the file is emptied or removed, hidden
+// from its size and from `ls`), and the signal, at its default again since it came
+// (SA_RESETHAND), is raised once more to end the run as it would have ended without this.
+extern "C" void on_stop(int sig) {
+  const int fd = guarded_fd;
+  if (fd >= 0) {
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    // Nothing is left to do when the cut fails: its result is not needed.
+    [[maybe_unused]] const int cut = here >= 0 ? ftruncate(fd, here) : -1;
+  }
+  raise(sig);
+}
+
+constexpr std::array stop_signals{SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+void set_up_signals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction stop {};
+  stop.sa_handler = on_stop;
+  stop.sa_flags = static_cast<int>(SA_RESETHAND);  // the top bit of an int on Linux
+  // One stop at a time: a second one waits until the first has cut the table.
+  sigemptyset(&stop.sa_mask);
+  for (int sig : stop_signals) sigaddset(&stop.sa_mask, sig);
+  for (int sig : stop_signals) {
+    struct sigaction was {};
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_DFL) {
+      sigaction(sig, &stop, nullptr);
+    }
+  }
+}
+
+void guard_room(int fd) {
+  guarded_fd = fd;
 }
 
 }  // namespace chg

@@ -101,12 +101,20 @@ bool close_file(int fd) {
 }
 
 // On Windows nothing is reserved (no measurement has shown a gain there), and a table is no pipe.
-bool reserve_room(int, std::int64_t) {
+bool room_pays(int) {
   return false;
 }
+
+void reserve_room(int, std::int64_t, std::int64_t) {}
 
 void release_room(int) {}
 
 void widen_pipe(int) {}
+
+// A failed write fails there already (Windows has no SIGPIPE or SIGXFSZ), and nothing is
+// reserved that a stop would have to give back.
+void set_up_signals() {}
+
+void guard_room(int) {}
 
 }  // namespace chg

@@ -74,8 +74,14 @@ bool is_quote(int ch) {
   return ch == '\'' || ch == '"';
 }
 
+// What may follow a quoted string's closing mark: what ends a name, and also a carriage
+// return, which is skipped before the next value as a blank is: there it separates the two.
+bool ends_quoted(int ch) {
+  return ends_name(ch) || ch == '\r';
+}
+
 // A quoted string, opened by `mark`: a doubled mark stands for one, line ends add nothing, and
-// only a separator or the end of the line may follow the closing mark.
+// only a separator, a carriage return or the end of the line may follow the closing mark.
 void read_quoted(field_scan& s, int mark, std::string& tok, std::size_t keep) {
   s.move_past(mark);
   for (;;) {
@@ -85,7 +91,7 @@ void read_quoted(field_scan& s, int mark, std::string& tok, std::size_t keep) {
     if (ch == '\n') continue;
     if (ch == mark && s.peek() != mark) {
       // The closing mark.
-      if (!ends_name(s.peek())) fail(c_syntax, unit_dump, s.path());
+      if (!ends_quoted(s.peek())) fail(c_syntax, unit_dump, s.path());
       return;
     }
     if (ch == mark) s.move_past(mark);  // a doubled mark

@@ -2,6 +2,10 @@
 // through, handed to the system by write whenever it is full. A failed write or close is the
 // fatal error "error during write" naming the file. A file still open when the writer is left
 // by a fatal error is closed on the way out without a word: that error is the one reported.
+// Where reserving room pays (room_pays), the file's blocks are reserved a step at a time ahead
+// of the writes, and a table cut short, by a failed write or a stop, is truncated at what it
+// holds: it keeps no reserved blocks past its end, and a run killed outright (SIGKILL, a power
+// cut) keeps at most one step.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +20,20 @@ namespace chg {
 
 constexpr std::size_t out_block = std::size_t{1} << 20;  // the buffer's bytes: 1 MiB
 
+// How far ahead of the writes the file's room is reserved: 64 MiB, so that writing a 1 GB table
+// takes 16 reservations.
+constexpr std::int64_t room_step = std::int64_t{64} << 20;
+
 class out_file {
  public:
-  // Opens `name` for writing, creating it or emptying it, and reserves room for the `bytes`
-  // it will hold or widens the pipe it is, where that makes writing them faster (reserve_room,
-  // widen_pipe).
+  // Opens `name` for writing, creating it or emptying it, for the `bytes` it will hold: their
+  // room is reserved as they are written, or the pipe it is widened, where that makes writing
+  // them faster (room_pays, widen_pipe).
   out_file(const char* name, std::int64_t bytes);
+  ~out_file();
+
+  out_file(const out_file&) = delete;
+  out_file& operator=(const out_file&) = delete;
 
   // The free end of the buffer, at least n bytes long (n at most 1 MiB): what the buffer holds
   // is written first when less is free.
@@ -40,11 +52,17 @@ class out_file {
   void close();
 
  private:
+  // Reserves the next step of room where the buffer's bytes would pass what is reserved.
+  void reserve_ahead();
+
   file fd_;
   std::string path_;
   std::unique_ptr<char[]> buf_;
   std::size_t len_ = 0;
-  bool reserved_ = false;
+  std::int64_t size_;          // the bytes the file will hold
+  std::int64_t written_ = 0;   // the bytes handed to the system
+  std::int64_t reserved_ = 0;  // the room reserved from the start of the file
+  bool reserving_ = false;
 };
 
 }  // namespace chg

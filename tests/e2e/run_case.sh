@@ -24,6 +24,7 @@
 #                          the table check
 #   posix_only             the case needs what only a POSIX system has (a FIFO); the file's
 #                          one line, if any, says what, for the reason the case is skipped with
+#   file_size_limit        run under `ulimit -f` of that many KiB (the largest file it may write)
 #   memory_limit_needed    the case is about running out of memory under memory_limit: skipped
 #                          where no limit applies (E2E_NO_ULIMIT, Windows) and under an emulator,
 #                          whose own reservations pass a small limit before the program starts
@@ -90,12 +91,14 @@ fi
 
 limit=unlimited
 if [ -f "$case_dir/memory_limit" ] && [ -z "${E2E_NO_ULIMIT:-}$windows" ]; then limit=$(cat "$case_dir/memory_limit"); fi
+limits=(-v "$limit")
+[ -f "$case_dir/file_size_limit" ] && limits+=(-f "$(cat "$case_dir/file_size_limit")")
 out_file=$work.out
 if [ -f "$case_dir/stdout_full" ]; then out_file=/dev/full; : >"$work.out"; fi
 if [ -f "$case_dir/stdin_closed" ]; then
-  (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
+  (cd "$work" && ulimit "${limits[@]}" && exec "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
 else
-  (cd "$work" && ulimit -v "$limit" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
+  (cd "$work" && ulimit "${limits[@]}" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
 fi
 status=$?
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$bin" "$work.out" "$work.err"' EXIT

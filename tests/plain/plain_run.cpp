@@ -242,7 +242,7 @@ void read_fields(plain_dump& d, std::vector<plain_target> targets) {
         if (c == mark) {
           int next = peek(s);
           if (next != mark) {
-            if (!ends_name(next)) fail(c_syntax, unit_dump, dump_path);
+            if (!ends_name(next) && next != '\r') fail(c_syntax, unit_dump, dump_path);
             break;
           }
           take(s);

@@ -62,6 +62,10 @@ const fields_case fields_cases[] = {
     {"'it''s' \"b\" 3\nnext", "it's", "b", 3, "next"},
     {"'ab\ncd' x 4\nnext", "abcd", "x", 4, "next"},
     {"'" + std::string(90, 'q') + "' b 3\nnext", std::string(80, 'q'), "b", 3, "next"},
+    // A carriage return after the closing mark separates it from the next value, as a blank.
+    {"\"name\"\r= 3\nnext", "name", "=", 3, "next"},
+    {"'a'\rb 3\nnext", "a", "b", 3, "next"},
+    {"x 'a'\r\r\n3\nnext", "x", "a", 3, "next"},
     {"'a'b x 3\n", "", "", 0, "", c_syntax},
     {"'abc\n", "", "", 0, "", c_eof},
     // Integers, also from a real form cut toward zero.

@@ -2,14 +2,19 @@
 
 #ifdef __linux__
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #endif
+
+#include <cstring>
 
 #include <cerrno>
 
 #include "common/console.hpp"
 #include "common/file.hpp"
 #include "common/sysio_platform.hpp"
+#include "output/out_file.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -106,6 +111,40 @@ TEST(OutputFile, PipeWidened) {
   if (geteuid() == 0) {
     EXPECT_EQ(after, 1 << 20);
   }
+}
+#endif
+
+#ifdef __linux__
+// On ext4 the room of a file is reserved a step ahead of its writes, not for all its bytes at
+// once: a run killed outright leaves at most that step reserved past its end. A file closed
+// short of the bytes it was opened for keeps none. Here 1 GiB is promised, 80 MiB written.
+TEST(OutputFile, RoomReservedAStepAhead) {
+  const std::string dir = test::temp_dir();
+  struct statfs fs;
+  if (statfs(dir.c_str(), &fs) != 0 || fs.f_type != 0xEF53) GTEST_SKIP() << "not on ext4";
+  const std::string path = dir + "/charge.txt";
+  auto on_disk = [&] {
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return std::pair<std::int64_t, std::int64_t>{st.st_size, std::int64_t{st.st_blocks} * 512};
+  };
+  out_file f(path.c_str(), std::int64_t{1} << 30);
+  for (int mib = 1; mib <= 80; ++mib) {
+    std::memset(f.room(out_block).data(), 'x', out_block);
+    f.commit(out_block);
+    f.flush();
+    const auto [size, disk] = on_disk();
+    ASSERT_EQ(size, std::int64_t{mib} << 20);
+    // The first write reserves the first step; later ones keep up to a step ahead.
+    if (mib == 1) {
+      EXPECT_EQ(disk, room_step);
+    }
+    ASSERT_GE(disk, size) << "after " << mib << " MiB";
+    ASSERT_LE(disk, size + room_step) << "after " << mib << " MiB";
+  }
+  f.close();
+  const auto [size, disk] = on_disk();
+  EXPECT_EQ(disk, size);
 }
 #endif
 

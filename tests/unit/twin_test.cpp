@@ -387,7 +387,7 @@ TEST(Twin, LineFieldsInPlace) {
       // Repeat counts, quotes, and a '*' that is none.
       "2*{L} {V}", "{L} = 1*{V}", "{L} 2*{V}", "{L} = 3*", "a*b = {V}", "{L} =* {V}",
       "'{L}' \"=\" {V}", "{L} '=' {V}", "{L} 'a\nb' {V}", "{L} = '{V}'", "{L} = {V} 'open",
-      "{L} 'open\n",
+      "{L} 'open\n", "'{L}'\r= {V}", "{L} '='\r{V}", "{L} '='\r\r\n{V}",
       // Carriage returns that are not a line end, and values the read refuses.
       "{L} =\r{V}", "{L} = {V}\r", "{L}\r = {V}", "{L} = x{V}", "{L} = {V}x", "{L} = 9{V}99999999",
       "{L} = {V}.9", "{L} = {V}e0", "{L} = -{V}", "{L} = +{V}", "{L} = ({V})", "{L} = {V}\xFF",
