@@ -1,7 +1,7 @@
 // The exact conversion of a decimal value to the nearest double, with integers of a few
-// thousand bits: the general conversion where the standard library has no std::from_chars for
-// double, and the judge of a value beyond a double's range where it has one. It reads the
-// text's digits, never the C locale.
+// thousand bits (bigint.hpp): the general conversion where the standard library has no
+// std::from_chars for double, and the judge of a value beyond a double's range where it has
+// one. It reads the value's own digits, never the C locale.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +16,10 @@ namespace chg {
 // so that the cost of a longer text is only the reading of its digits.
 constexpr std::size_t max_exact_digits = 800;
 
-// The double nearest to the value of `text` (round to nearest, ties to even), `p` being its
-// scan without a fault. A value that rounds beyond the largest double is conv::range; one
-// below the smallest subnormal gives the nearest value, a subnormal or a zero of its sign.
+// The double nearest to the value at the start of `text` (round to nearest, ties to even),
+// `p` being its scan without a fault: only the scan's `length` bytes are read, whatever
+// follows them. A value that rounds beyond the largest double is conv::range; one below the
+// smallest subnormal gives the nearest value, a subnormal or a zero of its sign.
 conv decimal_to_double(std::string_view text, const number_parts& p, double& v);
 
 }  // namespace chg

@@ -22,8 +22,9 @@ bool fast_real(const number_parts& p, double& v) {
   if (p.digits > max_fast_digits) return false;
   // ...and the power of ten.
   if (p.exponent < -max_exact_pow10 || p.exponent > max_exact_pow10) return false;
-  double x = static_cast<double>(static_cast<std::int64_t>(p.mantissa));  // exact, below 2^53
-  x = p.exponent < 0 ? x / exact_pow10[-p.exponent] : x * exact_pow10[p.exponent];
+  // The digits are exact: below 2^53.
+  const double x =
+      scaled_by_pow10(static_cast<double>(static_cast<std::int64_t>(p.mantissa)), p.exponent);
   v = p.negative ? -x : x;
   return true;
 }

@@ -33,6 +33,13 @@ inline constexpr double exact_pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 static_assert(std::size(exact_pow10) == max_exact_pow10 + 1);
 
+// The fast path's one step: exact digits x times 10^e, e from -max_exact_pow10 to
+// max_exact_pow10, as one multiplication or division of two exact doubles, rounded once and so
+// to the nearest double. Inline: both fast conversions run once per atom line.
+inline double scaled_by_pow10(double x, std::int64_t e) {
+  return e < 0 ? x / exact_pow10[-e] : x * exact_pow10[e];
+}
+
 // The form in which the dump writes a charge: an optional '-', one digit, '.', five digits,
 // 'e', a sign and two digits ("-8.47600e-01"), converted directly, without the scan: its six
 // digits and a power of ten from -104 to 94 go through Clinger's fast path where that takes
@@ -74,8 +81,8 @@ inline std::size_t dump_form_real(std::string_view text, double& v) {
   const std::int64_t e = std::int64_t{e9} * 10 + e10;
   const std::int64_t exponent = (s[8] == '-' ? -e : e) - 5;  // the digits as an integer
   if (exponent < -max_exact_pow10 || exponent > max_exact_pow10) return 0;
-  double x = static_cast<double>(((((d0 * 10 + d2) * 10 + d3) * 10 + d4) * 10 + d5) * 10 + d6);
-  x = exponent < 0 ? x / exact_pow10[-exponent] : x * exact_pow10[exponent];
+  const double x = scaled_by_pow10(
+      static_cast<double>(((((d0 * 10 + d2) * 10 + d3) * 10 + d4) * 10 + d5) * 10 + d6), exponent);
   v = negative ? -x : x;
   return negative ? 12 : 11;
 }

@@ -3,15 +3,17 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "numbers/decimal_to_double.hpp"
 #include "fields/slice_fields.hpp"
+#include "numbers/decimal_to_double.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -141,6 +143,53 @@ std::uint64_t bits(double x) {
   return std::bit_cast<std::uint64_t>(x);
 }
 
+// A double as a number and as its bits: "1.0000000000000002 (0x3ff0000000000001)".
+std::string shown(double x) {
+  char s[64];
+  std::snprintf(s, sizeof s, "%.17g (0x%016llx)", x, static_cast<unsigned long long>(bits(x)));
+  return s;
+}
+
+std::string shown(conv c) {
+  switch (c) {
+    case conv::ok:
+      return "ok";
+    case conv::syntax:
+      return "syntax";
+    case conv::range:
+      return "range";
+    case conv::end:
+      return "end";
+  }
+  return "conv " + std::to_string(static_cast<int>(c));
+}
+
+// A conversion's result: what it says and the target after it (untouched, 42, unless ok).
+struct result {
+  conv c = conv::ok;
+  double v = 42;
+};
+
+result wanted(conv c, double v) {
+  return {c, c == conv::ok ? v : 42};
+}
+
+// "" where `got` is `want`, bit for bit; else both, as numbers and as bits.
+std::string differs(const result& got, const result& want) {
+  if (got.c == want.c && bits(got.v) == bits(want.v)) return "";
+  return "gives " + shown(got.c) + ", " + shown(got.v) + "; wants " + shown(want.c) + ", " +
+         shown(want.v);
+}
+
+// A text as a row is named in a failure: quoted, and where it is long its two ends and its
+// length.
+std::string row(std::string_view text) {
+  if (text.size() <= 100) return "\"" + std::string(text) + "\"";
+  return "\"" + std::string(text.substr(0, 60)) + "..." +
+         std::string(text.substr(text.size() - 30)) + "\" (" + std::to_string(text.size()) +
+         " bytes)";
+}
+
 using conversion = conv (*)(std::string_view, const number_parts&, double&);
 
 // The general conversions, without the fast path before them: the exact one everywhere, the
@@ -151,23 +200,80 @@ std::vector<std::pair<const char*, conversion>> general_conversions() {
   return all;
 }
 
+result convert_with(conversion convert, std::string_view text, const number_parts& p) {
+  result r;
+  r.c = convert(text, p, r.v);
+  return r;
+}
+
+result to_real_of(std::string_view token) {
+  result r;
+  r.c = to_real(token, r.v);
+  return r;
+}
+
+// Every conversion of the token `text`, into the log as a run each: to_real, and each general
+// conversion on its own where its form is right (a form fault wants conv::syntax).
+void check_conversions(test::run_log& log, const std::string& text, const result& want,
+                       std::string_view detail = "") {
+  const std::string name = row(text);
+  log.add(name + ", to_real", differs(to_real_of(text), want), detail);
+  const number_parts p = scan_token(text);
+  if (p.fault != form_fault::none) {
+    log.add(name, want.c == conv::syntax ? "" : "the scan finds a form fault", detail);
+    return;
+  }
+  for (auto [label, convert] : general_conversions()) {
+    log.add(name + ", " + label, differs(convert_with(convert, text, p), want), detail);
+  }
+}
+
 TEST(NumberParser, Reals) {
+  test::run_log log;
   for (const real_case& rc : real_cases) {
-    SCOPED_TRACE(rc.token.substr(0, 80));
-    double v = 42;
-    EXPECT_EQ(to_real(rc.token, v), rc.want);
-    EXPECT_EQ(bits(v), bits(rc.want == conv::ok ? rc.value : 42));
-    // Each general conversion on its own, on every row whose form is right.
-    const number_parts p = scan_token(rc.token);
-    if (p.fault != form_fault::none) {
-      EXPECT_EQ(rc.want, conv::syntax);
-      continue;
-    }
-    for (auto [name, convert] : general_conversions()) {
-      SCOPED_TRACE(name);
-      double w = 42;
-      EXPECT_EQ(convert(rc.token, p, w), rc.want);
-      EXPECT_EQ(bits(w), bits(rc.want == conv::ok ? rc.value : 42));
+    check_conversions(log, rc.token, wanted(rc.want, rc.value));
+  }
+}
+
+// A value read in place is followed by more text, which may look like more of a number: the
+// conversions of a scan (to_real's, as the line fields use it, and each general one on its
+// own) read only the value, as far as its scan took it.
+TEST(NumberParser, GeneralConversionsReadOnlyTheValue) {
+  const std::string values[] = {
+      "1.5",
+      "-0.25",
+      "7.",
+      "1.23e5",
+      "4D-3",
+      "12345678901234567890.5",
+      "0.1000000000000000055511151231257827021181583404541015625",
+      "0." + std::string(320, '0') + "4941",  // a subnormal
+      "0." + std::string(323, '0') + "2",     // rounds to zero
+      "0." + std::string(400, '0') + "1",     // all but zero
+      "1" + std::string(400, '0') + ".",      // beyond the range
+      halfway_above_1,
+      halfway_above_1 + std::string(900, '0') + "1",
+  };
+  const char* const after[] = {"+3",   "-3",     "+9",      ".5", "+",  "-", ".",
+                               ".9e9", "+1e400", "-1e-400", ",5", ")7", " 9"};
+  test::run_log log;
+  for (const std::string& value : values) {
+    const number_parts alone = scan_token(value);
+    ASSERT_EQ(alone.fault, form_fault::none) << value;
+    for (const char* tail : after) {
+      const std::string text = value + tail;
+      const number_parts p = scan_number(text);
+      const std::string name = row(text);
+      if (p.fault != form_fault::none || p.length != value.size()) {
+        log.add(name, "the scan takes " + std::to_string(p.length) + " bytes");
+        continue;
+      }
+      auto conversions = general_conversions();
+      conversions.emplace_back("to_real", static_cast<conversion>(to_real));
+      for (auto [label, convert] : conversions) {
+        log.add(name + ", " + label,
+                differs(convert_with(convert, text, p), convert_with(convert, value, alone)));
+      }
     }
   }
 }
@@ -223,59 +329,79 @@ std::pair<std::string, int> halfway(double x) {
   return {digits_of(d), std::min(e, 0)};
 }
 
-std::string exponent_form(std::string sign, const std::string& digits, int e) {
-  return sign.append(digits).append("e").append(std::to_string(e));
+// `digits` with `more` appended, as digits x 10^e: its value is digits x 10^e where `more`
+// is all zeros.
+std::string exponent_form(std::string sign, const std::string& digits, int e,
+                          const std::string& more = "") {
+  return sign.append(digits).append(more).append("e").append(
+      std::to_string(e - static_cast<int>(more.size())));
 }
 
-// Every conversion on `text`: to_real, and each general conversion on its own. A value beyond
-// the largest double is conv::range.
-void expect_converts(const std::string& text, double want) {
-  SCOPED_TRACE(text.substr(0, 100));
-  const conv c = std::isinf(want) ? conv::range : conv::ok;
-  const double got_if_none = std::isinf(want) ? 42 : want;
-  double v = 42;
-  EXPECT_EQ(to_real(text, v), c);
-  EXPECT_EQ(bits(v), bits(got_if_none));
-  const number_parts p = scan_token(text);
-  for (auto [name, convert] : general_conversions()) {
-    SCOPED_TRACE(name);
-    double w = 42;
-    EXPECT_EQ(convert(text, p, w), c);
-    EXPECT_EQ(bits(w), bits(got_if_none));
-  }
+// A double as every conversion should give it: beyond the largest, conv::range.
+result nearest_is(double x) {
+  return std::isinf(x) ? wanted(conv::range, 0) : wanted(conv::ok, x);
 }
 
 // Exactly halfway between two adjacent doubles, written with all its digits (up to 767), goes
 // to the even one; a little above, the upper; a little below, the lower. Over the whole range:
-// zero and the smallest subnormal, subnormals, the normal edge, the largest double (whose
-// upper neighbour is beyond the range), and random doubles.
+// zero and the smallest subnormal, subnormals, the normal edge, both sides of 1, the largest
+// double (whose upper neighbour is beyond the range), and random doubles. A little below is
+// also the halfway point's digits less one, followed by hundreds of nines: the 800 kept digits
+// rounded up in place of the sticky digit would make it a tie, which goes to an odd x's even
+// neighbour above. Rows of 800, 801 and 802 digits put the sticky digit at its edge.
 TEST(NumberParser, HalfwayBetweenDoubles) {
   const double max = std::numeric_limits<double>::max();
   const double min_normal = std::numeric_limits<double>::min();
-  std::vector<double> xs = {0, 4.9e-324, 9.9e-324, std::nextafter(min_normal, 0.0), min_normal,
-                            1, 0.1,      1e23,     std::nextafter(max, 0.0),        max};
+  std::vector<double> xs = {0,
+                            4.9e-324,
+                            9.9e-324,
+                            1.5e-323,
+                            std::nextafter(min_normal, 0.0),
+                            min_normal,
+                            std::nextafter(1.0, 0.0),
+                            1,
+                            std::nextafter(1.0, 2.0),
+                            0.1,
+                            1e23,
+                            std::nextafter(max, 0.0),
+                            max};
   std::mt19937_64 random(20261225);
   for (int i = 0; i < 300; ++i) {
     const std::uint64_t below_inf = std::uint64_t{0x7ff} << 52;
     xs.push_back(std::bit_cast<double>(random() % below_inf));
     xs.push_back(std::bit_cast<double>(random() % (std::uint64_t{1} << 52)));  // subnormal
   }
+  test::run_log log;
   for (double x : xs) {
     const auto [digits, e] = halfway(x);
     const double up = std::bit_cast<double>(bits(x) + 1);  // infinite above the largest
     const double even = bits(x) % 2 == 0 ? x : up;
-    SCOPED_TRACE(x);
-    expect_converts(exponent_form("", digits, e), even);
+    const std::string below = decrement(digits);
+    // The digits to append to have 800, the digits kept.
+    const std::size_t to_800 = 800 - digits.size();
+    const std::string where = "halfway above " + shown(x);
+    const auto check = [&](const std::string& text, double want) {
+      check_conversions(log, text, nearest_is(want), where);
+    };
+    check(exponent_form("", digits, e), even);
     std::string point = "+";  // +d.ddd, then a D exponent
     point += digits[0];
     point += '.';
     point.append(digits, 1);
     point += 'D';
-    expect_converts(point + std::to_string(e + static_cast<int>(digits.size()) - 1), even);
-    expect_converts(exponent_form("", digits + "000001", e - 6), up);
-    expect_converts(exponent_form("", digits + std::string(900, '0') + "1", e - 901), up);
-    expect_converts(exponent_form("", decrement(digits) + "9", e - 1), x);
-    expect_converts(exponent_form("-", decrement(digits) + "9", e - 1), -x);
+    check(point + std::to_string(e + static_cast<int>(digits.size()) - 1), even);
+    check(exponent_form("", digits, e, std::string(900, '0')), even);
+    check(exponent_form("", digits, e, "000001"), up);
+    check(exponent_form("", digits, e, std::string(900, '0') + "1"), up);
+    check(exponent_form("", digits, e, std::string(to_800, '0') + "1"), up);
+    check(exponent_form("", digits, e, std::string(to_800 + 1, '0') + "1"), up);
+    check(exponent_form("", below, e, "9"), x);
+    check(exponent_form("-", below, e, "9"), -x);
+    check(exponent_form("", below, e, std::string(900, '9')), x);
+    check(exponent_form("-", below, e, std::string(900, '9')), -x);
+    check(exponent_form("", below, e, std::string(to_800, '9')), x);
+    check(exponent_form("", below, e, std::string(to_800 + 1, '9')), x);
+    check(exponent_form("", below, e, std::string(to_800 + 2, '9')), x);
   }
 }
 
@@ -285,6 +411,7 @@ TEST(NumberParser, HalfwayBetweenDoubles) {
 // the library has it.
 TEST(NumberParser, ExactConversionOnRandomDigits) {
   std::mt19937_64 random(7);
+  test::run_log log;
   for (int i = 0; i < 20000; ++i) {
     const std::size_t n = 1 + random() % (i % 16 == 0 ? 900 : 40);
     std::string text = random() % 2 == 0 ? "-" : "";
@@ -300,20 +427,39 @@ TEST(NumberParser, ExactConversionOnRandomDigits) {
       text += 'e';
       text += std::to_string(static_cast<int>(random() % 740) - 370);
     }
-    SCOPED_TRACE(text);
     const number_parts p = scan_token(text);
-    ASSERT_EQ(p.fault, form_fault::none);
-    const double want = std::strtod(text.c_str(), nullptr);
-    const conv c = std::isinf(want) ? conv::range : conv::ok;
-    double v = 42;
-    ASSERT_EQ(decimal_to_double(text, p, v), c);
-    ASSERT_EQ(bits(v), bits(c == conv::ok ? want : 42));
-    if (has_library_real) {
-      double w = 42;
-      ASSERT_EQ(library_real(text, p, w), c);
-      ASSERT_EQ(bits(w), bits(v));
+    if (p.fault != form_fault::none) {
+      log.add(row(text), "a form fault");
+      continue;
+    }
+    const result want = nearest_is(std::strtod(text.c_str(), nullptr));
+    for (auto [label, convert] : general_conversions()) {
+      log.add(row(text) + ", " + label, differs(convert_with(convert, text, p), want));
     }
   }
+}
+
+// What the dump form's conversion does with `text`: "" where it takes the text only as far as
+// the scan takes a value, and then gives what the general conversions give, or leaves the text
+// (and the target) alone, as it must where `must_take` is false.
+std::string dump_form_fault(const std::string& text, bool must_take) {
+  double v = 42;
+  const std::size_t n = dump_form_real(text, v);
+  if (n == 0) {
+    if (must_take) return "not taken";
+    return bits(v) == bits(42) ? "" : "not taken, but the target set to " + shown(v);
+  }
+  const std::string value = text.substr(0, n);
+  const number_parts p = scan_token(value);
+  if (p.fault != form_fault::none) return "takes " + std::to_string(n) + " bytes, not a value";
+  for (auto [label, convert] : general_conversions()) {
+    const result r = convert_with(convert, value, p);
+    if (!differs({conv::ok, v}, r).empty()) {
+      return "gives " + shown(v) + "; the " + label + " conversion " + shown(r.c) + ", " +
+             shown(r.v);
+    }
+  }
+  return "";
 }
 
 // The dump's form of a charge, converted directly: every digit at every position, both signs
@@ -321,24 +467,9 @@ TEST(NumberParser, ExactConversionOnRandomDigits) {
 // replaced, dropped or doubled, the text cut short), which it must leave to the scan or take
 // only as far as the scan takes a value, with the value the general conversions give.
 TEST(NumberParser, DumpFormAgreesWithTheGeneralConversion) {
-  auto check = [](const std::string& text, bool must_take) {
-    SCOPED_TRACE(text);
-    double v = 42;
-    const std::size_t n = dump_form_real(text, v);
-    EXPECT_TRUE(n != 0 || !must_take);
-    if (n == 0) {
-      EXPECT_EQ(bits(v), bits(42));
-      return;
-    }
-    const std::string value = text.substr(0, n);
-    const number_parts p = scan_token(value);
-    ASSERT_EQ(p.fault, form_fault::none);
-    for (auto [name, convert] : general_conversions()) {
-      SCOPED_TRACE(name);
-      double w = 42;
-      ASSERT_EQ(convert(value, p, w), conv::ok);
-      ASSERT_EQ(bits(v), bits(w));
-    }
+  test::run_log log;
+  auto check = [&log](const std::string& text, bool must_take) {
+    log.add(row(text), dump_form_fault(text, must_take));
   };
   std::mt19937_64 random(11);
   std::vector<std::string> forms;
@@ -395,11 +526,11 @@ TEST(NumberParser, DumpFormOfACharge) {
       {"q= 8.47600e-01x", conv::syntax, 0},
       {"q= 8.47600e-01=", conv::syntax, 0},
   };
+  test::run_log log;
   for (const auto& cc : cases) {
-    SCOPED_TRACE(cc.line);
-    double v = 42;
-    EXPECT_EQ(try_read_charge(cc.line, v), cc.want);
-    EXPECT_EQ(bits(v), bits(cc.want == conv::ok ? cc.value : 42));
+    result got;
+    got.c = try_read_charge(cc.line, got.v);
+    log.add(row(cc.line), differs(got, wanted(cc.want, cc.value)));
   }
 }
 
@@ -437,12 +568,30 @@ TEST(NumberParser, Integers) {
       {"", conv::syntax, 0},
       {"1 ", conv::syntax, 0},
   };
+  test::run_log log;
   for (const auto& ic : cases) {
-    SCOPED_TRACE(ic.token);
     std::int32_t v = 42;
-    EXPECT_EQ(to_int(ic.token, v), ic.want);
-    EXPECT_EQ(v, ic.want == conv::ok ? ic.value : 42);
+    const conv c = to_int(ic.token, v);
+    const std::int32_t want = ic.want == conv::ok ? ic.value : 42;
+    log.add(row(ic.token), c == ic.want && v == want
+                               ? ""
+                               : "gives " + shown(c) + ", " + std::to_string(v) + "; wants " +
+                                     shown(ic.want) + ", " + std::to_string(want));
   }
+}
+
+std::string shown(form_fault f) {
+  switch (f) {
+    case form_fault::none:
+      return "none";
+    case form_fault::no_digits:
+      return "no_digits";
+    case form_fault::no_exponent_digits:
+      return "no_exponent_digits";
+    case form_fault::stray:
+      return "stray";
+  }
+  return "form_fault " + std::to_string(static_cast<int>(f));
 }
 
 // The scan stops at the first byte that cannot continue the value, or at the fault: a read in
@@ -465,11 +614,14 @@ TEST(NumberParser, ScanStopsWhereTheValueEnds) {
       {"1e,", 2, form_fault::no_exponent_digits},
       {"1.5D-)", 5, form_fault::no_exponent_digits},
   };
+  test::run_log log;
   for (const auto& sc : cases) {
-    SCOPED_TRACE(sc.text);
-    number_parts p = scan_number(sc.text);
-    EXPECT_EQ(p.length, sc.length);
-    EXPECT_EQ(p.fault, sc.fault);
+    const number_parts p = scan_number(sc.text);
+    log.add(row(sc.text), p.length == sc.length && p.fault == sc.fault
+                              ? ""
+                              : "takes " + std::to_string(p.length) + " bytes, fault " +
+                                    shown(p.fault) + "; wants " + std::to_string(sc.length) + ", " +
+                                    shown(sc.fault));
   }
   EXPECT_EQ(scan_token("1x").fault, form_fault::stray);
   EXPECT_EQ(scan_token("1e").fault, form_fault::no_exponent_digits);
@@ -499,12 +651,16 @@ TEST(NumberParser, ScanParts) {
       {"0.0000000000000000000001234567890123456789", 1234567890123456789u, 19, -40},
       {"1234567890123456789.000", 1234567890123456789u, 22, 0},
   };
+  test::run_log log;
+  auto parts = [](std::uint64_t mantissa, std::size_t digits, std::int64_t exponent) {
+    return std::to_string(mantissa) + " (" + std::to_string(digits) + " digits) e" +
+           std::to_string(exponent);
+  };
   for (const auto& sc : cases) {
-    SCOPED_TRACE(sc.text);
     p = scan_number(sc.text);
-    EXPECT_EQ(p.mantissa, sc.mantissa);
-    EXPECT_EQ(p.digits, sc.digits);
-    EXPECT_EQ(p.exponent, sc.exponent);
+    const std::string got = parts(p.mantissa, p.digits, p.exponent);
+    const std::string want = parts(sc.mantissa, sc.digits, sc.exponent);
+    log.add(row(sc.text), got == want ? "" : "gives " + got + "; wants " + want);
   }
 }
 
