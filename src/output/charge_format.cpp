@@ -46,6 +46,12 @@ concept library_formats = requires(char* s, T x) {
 template <class T>
 void put_fixed(char* out, T q) {
   if constexpr (library_formats<T>) {
+    // Not a number and infinities, which no charge the dump gives is, the same whatever the
+    // library: libc++ writes a signalling NaN as "nan(snan)".
+    if (!std::isfinite(q)) {
+      put_charge_exact(out, q);
+      return;
+    }
     // A negative zero is a zero; to_chars would print its sign.
     if (q == 0) q = 0;
     // DBL_MAX has 309 integer digits: room for any double in fixed form.
@@ -70,7 +76,7 @@ void put_charge(char* out, double q) {
 void put_charge_exact(char* out, double q) {
   const bool negative = std::signbit(q) && q != 0;  // a negative zero is a zero
   if (!std::isfinite(q)) {
-    // As to_chars writes them; no charge the dump gives is one.
+    // As printf writes them, and to_chars of libstdc++.
     const char* word = std::isnan(q) ? "-nan" : "-inf";
     if (!negative) ++word;
     put_aligned(out, word, std::strlen(word));
