@@ -205,7 +205,7 @@ done <build/package.out
 
 section "Debian 11: the README's build from the sources, with its CMake 3.18 and g++ 10, and with its clang 16 and libc++"
 # In a Debian 11 root (debootstrap's minbase, then CMake, g++, make, clang 16 and libc++), kept
-# in build/bullseye-root between runs: making it takes a few minutes the first time. The
+# in build/bullseye-root between runs: making it takes about a minute the first time. The
 # README's from-source commands, with each compiler, then each real dump through both programs
 # (the dynamically linked one and the static one), and a fatal error's line and status (the
 # static libc++ unwinds through the threads library). Skipped where debootstrap cannot run.
@@ -228,7 +228,7 @@ debian11() {
     command -v debootstrap >/dev/null || { skipped test.sh "Debian 11 build" "no debootstrap"; return; }
     mirror=$(debian_mirror)
     [ -n "$mirror" ] || { skipped test.sh "Debian 11 build" "no mirror of apt's sources serves Debian 11 (bullseye)"; return; }
-    echo "making a Debian 11 root in build/bullseye-root from $mirror: a few minutes, the first time"
+    echo "making a Debian 11 root in build/bullseye-root from $mirror: about a minute, the first time"
     rm -rf "$r" "$r.new"
     if ! debootstrap --variant=minbase bullseye "$r.new" "$mirror" >"$r.log" 2>&1; then
       rm -rf "$r.new"
@@ -277,7 +277,7 @@ debian11
 echo "Debian 11 check: $((SECONDS - start)) s"
 
 section "tests that did not run, with their reasons"
-printf '%s' "${skips:-none}"$'\n'
+if [ -n "$skips" ]; then printf '%s' "$skips"; else echo none; fi
 
 section "the packages"
 for f in "$x86_tgz" "$arm_tgz" "$deb" "$zip"; do echo "$root/$f"; done
