@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Checks that this machine has the commands, and the versions of them, that building or testing
-# needs. Where Debian's apt-get is, it installs what is missing (through sudo when not root);
-# elsewhere it stops with one line that names what is missing.
+# needs. Where Debian's apt-get is, it installs what is missing (through sudo when not root),
+# once it has seen that the versions apt-get can bring are new enough; elsewhere, or where they
+# are not, it stops with one line that names what is missing.
 # usage: deps.sh [build|test]   (default: test)
-#   build  CMake 3.25 or newer, a C++20 compiler (g++ 11 or newer, clang 14 or newer), make or
-#          ninja
-#   test   also GoogleTest (and its sources, for the builds that compile it themselves), g++ 11,
-#          clang with its fuzzing and sanitizer runtimes, clang 16 with libc++, clang-tidy, the
-#          MinGW-w64 cross compiler and Wine, the Arm64 and s390x cross compilers and
-#          qemu-user, setpriv (to run permission cases as another user), and dpkg-dev, file,
-#          lintian and readelf (to make and check the Debian package)
+#   build  CMake 3.18 or newer, a C++20 compiler (g++ 10 or newer, clang 14 or newer), make or
+#          ninja; the compiler is $CXX with $CXXFLAGS where set, as CMake takes them
+#   test   also CMake 3.25 or newer, GoogleTest (and its sources, for the builds that compile
+#          it themselves), g++ 11, clang with its fuzzing and sanitizer runtimes, clang 16 with
+#          libc++, clang-tidy, the MinGW-w64 cross compiler and Wine, the Arm64 and s390x cross
+#          compilers and qemu-user, setpriv (to run permission cases as another user),
+#          debootstrap (to build in a Debian 11 root), and dpkg-dev, file, lintian and readelf
+#          (to make and check the Debian package)
 # Lists are plain strings, not arrays: bash 3.2 (macOS) cannot expand an empty array under -u.
 set -eu
 step=${1:-test}
@@ -23,42 +25,76 @@ at_least() {
     for (i = 1; i <= 3; i++) { if (a[i] + 0 > b[i] + 0) exit 0; if (a[i] + 0 < b[i] + 0) exit 1 }
     exit 0 }'
 }
-# compiles COMPILER [FLAGS...]: the compiler builds and links a line of the C++20 the sources
-# use (std::bit_cast: g++ 11, clang 14).
-compiles() {
-  printf '%s\n' '#include <bit>' '#include <span>' \
-    'int main() { double d = 1; std::span<double> s(&d, 1); return std::bit_cast<long long>(s[0]) == 0; }' \
-    >"$tmp/t.cpp"
+
+# The C++20 the sources use that older compilers and libraries lack, a line of each.
+probe_std='int main() { return 0; }'
+probe_span='#include <span>
+int span_probe() { int a[1] = {0}; std::span<int> s(a); return s[0]; }'
+probe_bit='#include <bit>
+int bit_probe() { return std::bit_width(5u) == 3 && std::endian::native != std::endian::big; }'
+probe_concepts='template <class T> concept addable = requires(T x) { x + x; };
+static_assert(addable<int>);'
+# try_compile TEXT COMPILER [FLAGS...]: the compiler builds and links TEXT as C++20.
+try_compile() {
+  printf '%s\n' "$1" >"$tmp/t.cpp"
+  shift
   "$@" -std=c++20 -o "$tmp/t" "$tmp/t.cpp" >/dev/null 2>&1
+}
+# compiles COMPILER [FLAGS...]: it builds all the probes.
+compiles() {
+  try_compile "$probe_span
+$probe_bit
+$probe_concepts
+$probe_std" "$@"
+}
+# lacks COMPILER [FLAGS...]: what of the probes it does not build, as the user reads it.
+lacks() {
+  if ! try_compile "$probe_std" "$@"; then echo "compiles no C++20"; return; fi
+  local out=""
+  try_compile "$probe_span
+$probe_std" "$@" || out="std::span"
+  try_compile "$probe_bit
+$probe_std" "$@" || out="$out${out:+, }std::bit_width or std::endian"
+  try_compile "$probe_concepts
+$probe_std" "$@" || out="$out${out:+, }concepts"
+  [ -n "$out" ] || out="the C++20 features together"
+  echo "lacks $out"
 }
 
 missing=""   # what is missing, as the user reads it, "; " between
 packages=""  # the Debian packages that bring it
+needs=""     # PACKAGE=VERSION: the version of a package that the step needs at least
 lack() {
   missing="$missing${missing:+; }$1"; shift
   for p in "$@"; do
+    case $p in *=*) needs="$needs ${p}"; p=${p%%=*} ;; esac
     case " $packages " in *" $p "*) ;; *) packages="$packages $p" ;; esac
   done
 }
 
 check_build() {
+  local need=3.18 v cxx c what
+  [ "$step" = build ] || need=3.25  # the presets and the tests
   if ! has cmake; then
-    lack "CMake 3.25 or newer" cmake
+    lack "CMake $need or newer" cmake=$need
   else
     v=$(cmake --version | sed -n '1s/^cmake version //p')
-    at_least "$v" 3.25 || lack "CMake 3.25 or newer (this one is $v)" cmake
+    at_least "$v" $need || lack "CMake $need or newer (this one is $v)" cmake=$need
   fi
-  # The compiler CMake takes: $CXX, else the first of these that is there.
+  # The compiler CMake takes: $CXX, else the first of these that is there; with $CXXFLAGS.
   cxx=${CXX:-}
   if [ -z "$cxx" ]; then
     for c in c++ g++ clang++; do
       if has $c; then cxx=$c; break; fi
     done
   fi
+  # shellcheck disable=SC2086
   if [ -z "$cxx" ]; then
-    lack "a C++20 compiler (g++ 11 or newer, or clang 14 or newer)" g++
-  elif ! compiles "$cxx"; then
-    lack "a C++20 compiler (g++ 11 or newer, or clang 14 or newer; $cxx cannot compile C++20)" g++
+    lack "a C++20 compiler (g++ 10 or newer, or clang 14 or newer)" g++=10
+  elif ! compiles "$cxx" ${CXXFLAGS:-}; then
+    what="a C++20 compiler (g++ 10 or newer, or clang 14 or newer; $cxx${CXXFLAGS:+ $CXXFLAGS} $(lacks "$cxx" ${CXXFLAGS:-}))"
+    # A compiler named by CXX is the user's choice: installing g++ would not change it.
+    if [ -n "${CXX:-}" ]; then lack "$what"; else lack "$what" g++=10; fi
   fi
   has make || has ninja || lack "make or ninja" make
 }
@@ -95,6 +131,7 @@ check_test() {
   has s390x-linux-gnu-g++ || lack "the s390x Linux cross compiler" g++-s390x-linux-gnu
   { [ -x /usr/bin/qemu-aarch64 ] && [ -x /usr/bin/qemu-s390x ]; } || lack "qemu-user" qemu-user
   has setpriv || lack "setpriv" util-linux
+  has debootstrap || lack "debootstrap" debootstrap
   has dpkg-shlibdeps || lack "dpkg-shlibdeps" dpkg-dev
   has file || lack "file" file
   has lintian || lack "lintian" lintian
@@ -103,25 +140,65 @@ check_test() {
 }
 
 check() {
-  missing="" packages=""
+  missing="" packages="" needs=""
   check_build
   [ "$step" = build ] || check_test
 }
 
+# The one line where apt-get cannot help: the Linux .tar.gz runs without any of it.
+tarball="The Linux .tar.gz needs none of this: make it with scripts/package.sh on a Linux machine with the build tools, copy it here, unpack it and run its bin/chgextract."
+
 check
 [ -z "$missing" ] && exit 0
 if ! has apt-get; then
-  echo "missing: $missing. Install with this system's package manager; the Linux .tar.gz needs none of this: unpack it and run its bin/chgextract." >&2
+  echo "missing: $missing. Install with this system's package manager. $tarball" >&2
   exit 1
 fi
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 $sudo apt-get update -qq
-# Twice at most: the runtimes that clang needs are known once clang is there.
-for round in 1 2; do
-  echo "installing:$packages"
+# Before installing: a package apt-get does not have, or only older than needed, stops it.
+# candidate PACKAGE: the version apt-get would install, without epoch and Debian revision.
+candidate() {
+  apt-cache policy "$1" 2>/dev/null |
+    sed -n 's/^ *Candidate: *\([0-9]*:\)\{0,1\}\([^-~+]*\).*$/\2/p' | grep -v '^(none)$' || true
+}
+unavailable() {
+  local out="" p v n
+  for p in $packages; do
+    v=$(candidate "$p")
+    if [ -z "$v" ]; then out="$out${out:+, }no $p"; continue; fi
+    for n in $needs; do
+      [ "${n%%=*}" = "$p" ] && ! at_least "$v" "${n#*=}" && out="$out${out:+, }$p $v (${n#*=} needed)"
+    done
+  done
+  echo "$out"
+}
+no=$(unavailable)
+if [ -n "$no" ]; then
+  echo "missing: $missing; apt-get cannot bring it here: $no. $tarball" >&2
+  exit 1
+fi
+if [ -z "$packages" ]; then
+  echo "missing: $missing" >&2
+  exit 1
+fi
+# A second round only for packages that the first made known (the runtimes of the clang it
+# installed), never the same ones again.
+tried=""
+while :; do
+  new=""
+  for p in $packages; do
+    case " $tried " in *" $p "*) ;; *) new="$new $p" ;; esac
+  done
+  [ -n "$new" ] || break
+  echo "installing:$new"
+  # Its errors and warnings shown, not debconf's notes on how it configures the packages.
   # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $packages >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $new >/dev/null 2>"$tmp/apt.err" ||
+    { status=$?; cat "$tmp/apt.err" >&2; exit $status; }
+  grep -v -e '^debconf: ' -e '^Extracting templates from packages' "$tmp/apt.err" >&2 || true
+  tried="$tried$new"
   check
   [ -z "$missing" ] && exit 0
 done

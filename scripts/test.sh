@@ -6,18 +6,54 @@
 # a bounded fuzzing run (FUZZ_SECONDS, default 60); the Windows build under Wine; the Arm64 and
 # the big-endian s390x Linux builds under qemu-user; then packs and checks the packages, builds
 # the shipped programs again from a copy of the sources in another folder to check that they
-# come out the same bytes, and prints where the packages are.
+# come out the same bytes, makes the Linux archives with scripts/package.sh, builds from the
+# sources in a Debian 11 root with its own tools as the README tells, and prints the tests that
+# did not run, with their reasons, and where the packages are.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 root=$PWD
 jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+mkdir -p build
 
 section() { printf '\n== %s\n' "$*"; }
-# Configure (its report left out), build and test, as `cmake --workflow --preset NAME` does.
-workflow() { cmake --workflow --preset "$1" | grep -v '^-- '; return "${PIPESTATUS[0]}"; }
 fail() { echo "$*"; exit 1; }
+skips=""  # what did not run, and why: "WHERE: WHAT: REASON", one a line
+skipped() { skips="$skips$1: $2: $3"$'\n'; echo "skipped: $2: $3"; }
+# Configure (its report left out), build and test, as `cmake --workflow --preset NAME` does.
+# Left out too: the linker's warning, on the static links of the unit tests, that GoogleTest's
+# result streaming (which no test uses) calls getaddrinfo. The whole report is kept in
+# build/NAME.log; the tests that ctest did not run are collected with their reasons.
+workflow() {
+  local status
+  cmake --workflow --preset "$1" 2>&1 | tee "build/$1.log" |
+    grep -v -e '^-- ' -e 'in function `testing::internal::StreamingListener' \
+      -e "warning: Using 'getaddrinfo' in statically linked applications"
+  status=${PIPESTATUS[0]}
+  collect_skips "$1"
+  return "$status"
+}
+# collect_skips PRESET: the tests its run did not run (ctest's list), each with its reason from
+# the test's output in ctest's log: the end-to-end runner's "SKIP NAME: REASON" line, the line
+# after GoogleTest's "Skipped", else the output's last line.
+collect_skips() {
+  local name reason
+  for name in $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "build/$1.log"); do
+    reason=$(awk -v t="$name" '
+      /^[0-9]+\/[0-9]+ Test: / { cur = substr($0, index($0, "Test: ") + 6); next }
+      cur != t { next }
+      /^Output:$/ { out = 1; getline; next }
+      out && /^<end of output>$/ { print (skip != "" ? skip : (after != "" ? after : last)); exit }
+      out {
+        if ($0 ~ /^SKIP [^:]*: /) { skip = $0; sub(/^SKIP [^:]*: /, "", skip) }
+        if (prev ~ /: Skipped$/ && after == "") after = $0
+        if ($0 != "") last = $0
+        prev = $0
+      }' "build/$1/Testing/Temporary/LastTest.log" 2>/dev/null)
+    skips="$skips$1: $name: ${reason:-(no reason in its output)}"$'\n'
+  done
+}
 
 section "gcc, release: unit tests and end-to-end cases"
 workflow release
@@ -66,9 +102,10 @@ section "packages: Linux .tar.gz (x86-64, Arm64), Debian .deb and Windows .zip"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/release/CPackConfig.cmake)
 [ -n "$version" ] || fail "no package version in build/release/CPackConfig.cmake"
 grep -q "^chgextract ($version) " doc/changelog || fail "doc/changelog does not open with version $version"
+# CPack's report (and CPackDeb's) kept in build/PRESET/cpack.log, shown where it fails.
 for p in release mingw aarch64; do
   rm -rf build/$p/dist
-  cpack --preset $p >/dev/null
+  cpack --preset $p >build/$p/cpack.log 2>&1 || { cat build/$p/cpack.log; fail "cpack --preset $p failed"; }
 done
 x86_tgz=build/release/dist/chgextract-$version-linux-x86_64.tar.gz
 arm_tgz=build/aarch64/dist/chgextract-$version-linux-aarch64.tar.gz
@@ -111,7 +148,7 @@ if [ "$(id -u)" = 0 ]; then
   done
   echo "x86-64 archive: its program alone in a chroot writes the golden tables"
 else
-  echo "not root: the x86-64 archive's program not run through chroot (that needs root)"
+  skipped test.sh "the x86-64 archive's program alone in a chroot" "not root (chroot needs root)"
 fi
 # The Arm64 archive's program is an Arm64 program.
 (cd "$unpacked" && cp "$root/examples/dump.txt" . && echo | qemu-aarch64 "$arm_prog" >/dev/null &&
@@ -149,6 +186,98 @@ for pair in release:static/chgextract:chgextract_static mingw:chgextract.exe:chg
     fail "build/$preset/$file differs when built from $again"
   echo "build/$preset/$file: the same bytes"
 done
+
+section "scripts/package.sh: the Linux archives alone, with the machine's build tools"
+# The same files as the presets' archives, byte for byte (with the compiler of the release
+# preset).
+start=$SECONDS
+CXX=g++ CXXFLAGS="" bash scripts/package.sh >build/package.out
+echo "scripts/package.sh: $((SECONDS - start)) s"
+mine=$(mktemp -d)
+trap 'rm -rf "$unpacked" "$droot" "$again" "$mine"' EXIT
+[ "$(wc -l <build/package.out)" = 2 ] || fail "scripts/package.sh printed: $(cat build/package.out)"
+while read -r tgz; do
+  tar -xzf "$tgz" -C "$mine"
+  top=$(basename "$tgz" .tar.gz)
+  diff -r "$mine/$top" "$unpacked/$top" || fail "scripts/package.sh's $top differs from the preset's"
+  echo "$tgz: the files of the preset's archive"
+done <build/package.out
+
+section "Debian 11: the README's build from the sources, with its CMake 3.18 and g++ 10, and with its clang 16 and libc++"
+# In a Debian 11 root (debootstrap's minbase, then CMake, g++, make, clang 16 and libc++), kept
+# in build/bullseye-root between runs: making it takes about a minute the first time. The
+# README's from-source commands, with each compiler, then each real dump through both programs
+# (the dynamically linked one and the static one), and a fatal error's line and status (the
+# static libc++ unwinds through the threads library). Skipped where debootstrap cannot run.
+# debian_mirror: the first mirror in apt's sources that serves Debian 11, else Debian's own.
+debian_mirror() {
+  local m found=""
+  for m in $(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null) \
+    $(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) .*/\2/p' /etc/apt/sources.list 2>/dev/null) \
+    http://deb.debian.org/debian; do
+    if /usr/lib/apt/apt-helper download-file "$m/dists/bullseye/Release" "$mine/Release" >/dev/null 2>&1; then
+      found=$m; break
+    fi
+  done
+  echo "$found"
+}
+debian11() {
+  local r=$root/build/bullseye-root mirror build cc d prog out status
+  if [ ! -f "$r/.ready" ]; then
+    [ "$(id -u)" = 0 ] || { skipped test.sh "Debian 11 build" "not root (debootstrap and chroot need root)"; return; }
+    command -v debootstrap >/dev/null || { skipped test.sh "Debian 11 build" "no debootstrap"; return; }
+    mirror=$(debian_mirror)
+    [ -n "$mirror" ] || { skipped test.sh "Debian 11 build" "no mirror of apt's sources serves Debian 11 (bullseye)"; return; }
+    echo "making a Debian 11 root in build/bullseye-root from $mirror: about a minute, the first time"
+    rm -rf "$r" "$r.new"
+    if ! debootstrap --variant=minbase bullseye "$r.new" "$mirror" >"$r.log" 2>&1; then
+      rm -rf "$r.new"
+      skipped test.sh "Debian 11 build" "debootstrap failed: $(tail -n 1 "$r.log")"
+      return
+    fi
+    cp /etc/resolv.conf "$r.new/etc/resolv.conf"
+    { chroot "$r.new" apt-get update -qq &&
+      chroot "$r.new" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        cmake g++ make clang-16 libc++-16-dev libc++abi-16-dev; } >>"$r.log" 2>&1 ||
+      fail "Debian 11's cmake, g++, clang 16 or libc++ did not install: see $r.log"
+    touch "$r.new/.ready"
+    mv "$r.new" "$r"
+  fi
+  echo "Debian 11: $(chroot "$r" cmake --version | head -n 1), $(chroot "$r" g++ --version | head -n 1), $(chroot "$r" clang++-16 --version | head -n 1)"
+  # The README's two commands that configure and build, as it gives them.
+  build=$(sed -n '/^- \*\*From the sources\*\*/,/cmake --install/s/^  \(cmake -S \. -B build-release .*\|cmake --build build-release .*\)$/\1/p' README.md)
+  [ "$(grep -c . <<<"$build")" = 2 ] || fail "README.md: no configure and build commands under From the sources"
+  for cc in "" "CXX=clang++-16 CXXFLAGS=-stdlib=libc++"; do
+    rm -rf "$r/src" "$r/chgrun"
+    mkdir "$r/src"
+    git ls-files -z | xargs -0 cp --parents -t "$r/src"
+    # shellcheck disable=SC2086
+    chroot "$r" env $cc sh -c "cd /src && bash scripts/deps.sh build && ${build//$'\n'/ && }" >"$r.build.log" 2>&1 ||
+      { tail -n 30 "$r.build.log"; fail "Debian 11: the README's build ${cc:+with $cc }failed"; }
+    for d in tests/fixtures/*/; do
+      for prog in chgextract static/chgextract; do
+        rm -rf "$r/chgrun"
+        mkdir "$r/chgrun"
+        cp "$d/dump.txt" "$r/chgrun/"
+        (echo | chroot "$r" sh -c "cd /chgrun && /src/build-release/$prog" >/dev/null &&
+          cmp -s "$r/chgrun/charge.txt" "$d/charge.txt") ||
+          fail "Debian 11: build-release/$prog ${cc:+built with $cc }does not write $d's table"
+      done
+    done
+    : >"$r/chgrun/dump.txt"
+    status=0
+    out=$(echo | chroot "$r" sh -c "cd /chgrun && /src/build-release/static/chgextract" 2>&1 >/dev/null) || status=$?
+    [ "$status" = 24 ] && [ "$out" = "chgio: severe (24): end-of-file during read, unit 10, file /chgrun/dump.txt" ] ||
+      fail "Debian 11: an empty dump gives status $status and '$out' ${cc:+with $cc}"
+    echo "Debian 11, ${cc:-g++}: the README's build; every real dump's table, both programs"
+  done
+}
+start=$SECONDS
+debian11
+echo "Debian 11 check: $((SECONDS - start)) s"
+
+section "tests that did not run, with their reasons"
+if [ -n "$skips" ]; then printf '%s' "$skips"; else echo none; fi
 
 section "the packages"
 for f in "$x86_tgz" "$arm_tgz" "$deb" "$zip"; do echo "$root/$f"; done

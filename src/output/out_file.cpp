@@ -8,9 +8,9 @@
 namespace chg {
 
 out_file::out_file(const char* name, std::int64_t bytes)
-    : path_(full_path(name)),
-      buf_(std::make_unique_for_overwrite<char[]>(out_block)),
-      size_(bytes) {
+    // Left uninitialised, as make_unique_for_overwrite would (which libstdc++ 10 lacks): every
+    // byte is written before it is flushed.
+    : path_(full_path(name)), buf_(new char[out_block]), size_(bytes) {
   condition cond = c_open;
   fd_ = file(open_write(name, cond));
   if (!fd_.is_open()) fail(cond, unit_charge, path_);

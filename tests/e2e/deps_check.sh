@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/deps.sh as it runs on a machine without Debian's apt-get (RHEL, Fedora, Arch, macOS):
 # PATH is a folder of links to this machine's commands without apt-get, apt-cache, dpkg and
-# dpkg-query, and, case by case, without a tool or with a stand-in that is too old.
+# dpkg-query, and, case by case, without a tool or with a stand-in that is too old or lacks part
+# of the C++20 the sources use; then with stand-ins for apt-get and apt-cache, as on an older
+# Debian or Ubuntu.
 # usage: deps_check.sh SOURCE_DIR
 set -u
 src=$1
@@ -26,36 +28,92 @@ links() { local dir=$1 n; cp -a "$work/all" "$dir"; shift; for n in "$@"; do rm 
 # stand_in FOLDER NAME SCRIPT: a command NAME that runs the shell text SCRIPT.
 stand_in() { rm -f "$1/$2"; printf '#!/bin/sh\n%s\n' "$3" >"$1/$2"; chmod +x "$1/$2"; }
 
-# expect NAME STATUS TEXT: deps.sh build, with PATH the folder NAME, ends with STATUS and
-# its standard error holds TEXT (none: it is empty).
+# expect NAME STATUS TEXT [VAR=VALUE...]: deps.sh build, with PATH the folder NAME (and the
+# variables given; CXX unset where not), ends with STATUS and its standard error holds TEXT
+# (none: it is empty).
 expect() {
-  local out status
-  out=$(cd "$work" && env -u CXX PATH="$work/$1" bash "$src/scripts/deps.sh" build 2>&1)
+  local name=$1 want=$2 text=$3 out status
+  shift 3
+  out=$(cd "$work" && env -u CXX -u CXXFLAGS PATH="$work/$name" "$@" bash "$src/scripts/deps.sh" build 2>&1 >/dev/null)
   status=$?
-  if [ "$status" != "$2" ] || { [ -n "$3" ] && [[ $out != *"$3"* ]]; } || { [ -z "$3" ] && [ -n "$out" ]; }; then
-    echo "FAIL $1: status $status, expected $2; output:"
+  if [ "$status" != "$want" ] || { [ -n "$text" ] && [[ $out != *"$text"* ]]; } ||
+    { [ -z "$text" ] && [ -n "$out" ]; }; then
+    echo "FAIL $name $*: status $status, expected $want; output:"
     echo "${out:-(none)}"
-    echo "expected it to hold: ${3:-(nothing)}"
+    echo "expected it to hold: ${text:-(nothing)}"
     failed=1
   else
-    echo "PASS $1"
+    echo "PASS $name $*"
   fi
 }
 
-tarball="the Linux .tar.gz needs none of this"
+tarball="The Linux .tar.gz needs none of this: make it with scripts/package.sh"
 links "$work/tools_present"
 expect tools_present 0 ""
 links "$work/no_cmake" cmake
-expect no_cmake 1 "missing: CMake 3.25 or newer. "
+expect no_cmake 1 "missing: CMake 3.18 or newer. "
 expect no_cmake 1 "$tarball"
 links "$work/old_cmake" cmake
-stand_in "$work/old_cmake" cmake 'echo "cmake version 3.22.1"'
-expect old_cmake 1 "missing: CMake 3.25 or newer (this one is 3.22.1). "
+stand_in "$work/old_cmake" cmake 'echo "cmake version 3.16.3"'
+expect old_cmake 1 "missing: CMake 3.18 or newer (this one is 3.16.3). "
+links "$work/debian11_cmake" cmake  # enough for the program, not for the tests
+stand_in "$work/debian11_cmake" cmake 'echo "cmake version 3.18.4"'
+expect debian11_cmake 0 ""
 links "$work/old_compiler"
 stand_in "$work/old_compiler" c++ 'exit 1'
-expect old_compiler 1 "missing: a C++20 compiler (g++ 11 or newer, or clang 14 or newer; c++ cannot compile C++20). "
+expect old_compiler 1 "missing: a C++20 compiler (g++ 10 or newer, or clang 14 or newer; c++ compiles no C++20). "
+# A compiler whose library has no <span>: named as what it lacks, not as C++20.
+real_cxx=$(command -v c++)
+links "$work/no_span"
+stand_in "$work/no_span" c++ "for a; do case \$a in *.cpp) ! grep -q '<span>' \"\$a\" || exit 1 ;; esac; done
+exec $real_cxx \"\$@\""
+expect no_span 1 "(g++ 10 or newer, or clang 14 or newer; c++ lacks std::span). "
+# CXX and CXXFLAGS as CMake takes them.
+expect tools_present 1 "; c++ -fno-such-option compiles no C++20)" CXXFLAGS=-fno-such-option
+if command -v clang++-16 >/dev/null; then
+  expect tools_present 0 "" CXX=clang++-16 CXXFLAGS=-stdlib=libc++
+  expect tools_present 1 "; clang++-16 -stdlib=nonesuch compiles no C++20)" CXX=clang++-16 CXXFLAGS=-stdlib=nonesuch
+fi
 links "$work/nothing" cmake c++ g++ clang++ make ninja
-expect nothing 1 "missing: CMake 3.25 or newer; a C++20 compiler (g++ 11 or newer, or clang 14 or newer); make or ninja. "
+expect nothing 1 "missing: CMake 3.18 or newer; a C++20 compiler (g++ 10 or newer, or clang 14 or newer); make or ninja. "
+
+# With apt-get (a stand-in that logs its calls, and apt-cache one that gives each package's
+# version from the folder's file "candidates"): a version too old is found before anything is
+# installed; a round that brings nothing new is not repeated.
+with_apt() {  # with_apt FOLDER CANDIDATES [SCRIPT]: apt-get install runs SCRIPT
+  local dir=$1
+  printf '%s\n' "$2" >"$dir/candidates"
+  stand_in "$dir" apt-cache "v=\$(awk -v p=\"\$2\" '\$1 == p { print \$2 }' $dir/candidates)
+echo \"\$2:\"; echo \"  Candidate: \${v:-(none)}\""
+  stand_in "$dir" apt-get "echo \"\$*\" >>$dir/apt.log
+[ \"\$1\" != install ] || { ${3:-:}; }"
+  stand_in "$dir" sudo 'exec "$@"'
+}
+# apt_calls FOLDER WANT: the apt-get calls logged are WANT, one a line.
+apt_calls() {
+  local log; log=$(cat "$work/$1/apt.log" 2>/dev/null)
+  if [ "$log" = "$2" ]; then echo "PASS $1: apt-get calls"; else
+    printf 'FAIL %s: apt-get calls\n%s\nexpected\n%s\n' "$1" "${log:-(none)}" "$2"; failed=1
+  fi
+}
+links "$work/apt_old_cmake" cmake
+stand_in "$work/apt_old_cmake" cmake 'echo "cmake version 3.16.3"'
+with_apt "$work/apt_old_cmake" "cmake 3.16.3-2ubuntu2"
+expect apt_old_cmake 1 "missing: CMake 3.18 or newer (this one is 3.16.3); apt-get cannot bring it here: cmake 3.16.3 (3.18 needed). $tarball"
+apt_calls apt_old_cmake "update -qq"
+links "$work/apt_no_make" make ninja
+with_apt "$work/apt_no_make" "make 4.3-4.1"
+expect apt_no_make 1 "still missing after installing: make or ninja"
+apt_calls apt_no_make "update -qq
+install -y -qq make"
+links "$work/apt_brings_make" make ninja
+with_apt "$work/apt_brings_make" "make 4.3-4.1" "ln -s $(command -v make) $work/apt_brings_make/make"
+expect apt_brings_make 0 ""
+apt_calls apt_brings_make "update -qq
+install -y -qq make"
+links "$work/apt_no_package" make ninja
+with_apt "$work/apt_no_package" ""
+expect apt_no_package 1 "missing: make or ninja; apt-get cannot bring it here: no make. $tarball"
 
 # The example script as a user without apt-get runs it, on a copy of the sources (it builds
 # into the tree and writes examples/charge.txt): it builds, runs and writes the example's table.

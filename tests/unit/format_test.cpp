@@ -1,7 +1,13 @@
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "common/bits.hpp"
 #include "common/int_field.hpp"
 #include "output/charge_format.hpp"
 #include "output/counter.hpp"
@@ -10,7 +16,10 @@
 namespace chg {
 namespace {
 
+// The column through to_chars (where the library has it) and through the program's own
+// rounding, on each case.
 TEST(ChargeFormat, TwelveColumnsSixDecimals) {
+  const double inf = std::numeric_limits<double>::infinity();
   struct {
     double q;
     const char* text;
@@ -32,11 +41,83 @@ TEST(ChargeFormat, TwelveColumnsSixDecimals) {
       {-10000.0, "************"},
       {1e300, "************"},
       {-1.7976931348623157e308, "************"},
+      {9999.9999996, "10000.000000"},
+      {-9999.9999996, "************"},  // rounds down to -10000.000000: 13 columns
+      {inf, "         inf"},            // no charge the dump gives, as to_chars writes it
+      {-inf, "        -inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "         nan"},
   };
   for (const auto& cc : cases) {
     char out[13] = {};
     put_charge(out, cc.q);
     EXPECT_EQ(std::string(out), cc.text) << cc.q;
+    put_charge_exact(out, cc.q);
+    EXPECT_EQ(std::string(out), cc.text) << cc.q << ", own rounding";
+  }
+}
+
+std::string column(void (*put)(char*, double), double q) {
+  char out[charge_width];
+  put(out, q);
+  return {out, sizeof out};
+}
+
+#if defined(__GLIBC__)
+// glibc's printf, which rounds from the exact binary value too.
+void put_printf(char* out, double q) {
+  if (q == 0) q = 0;
+  char text[400];  // DBL_MAX has 309 integer digits
+  const int n = std::snprintf(text, sizeof text, "%12.6f", q);
+  if (n > charge_width) {
+    std::memset(out, '*', charge_width);
+  } else {
+    std::memcpy(out, text, charge_width);
+  }
+}
+#endif
+
+// The program's own rounding against put_charge (std::to_chars where the library has it; else
+// put_charge is the own rounding, and the comparison is with glibc's printf alone): every
+// exact tie below 2 (an odd multiple of 1/128: no other double lies halfway between two
+// millionths), random ties up to the widest that fits, the widths' edges, the bounds of the
+// own rounding's shifts, each with its neighbours and with either sign, and random doubles.
+TEST(ChargeFormat, OwnRoundingAgainstLibrary) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> xs;
+  auto around = [&](double x) {
+    double d = x;
+    for (int i = 0; i < 3; ++i) d = std::nextafter(d, -inf);
+    for (int i = 0; i < 7; ++i, d = std::nextafter(d, inf)) {
+      xs.push_back(d);
+      xs.push_back(-d);
+    }
+  };
+  for (int c = 1; c < 256; c += 2) around(c / 128.0);
+  std::mt19937_64 random(20261226);
+  for (int i = 0; i < 2000; ++i) around(static_cast<double>(random() % 6400000 * 2 + 1) / 128);
+  for (double x : {0.0, 12799999 / 128.0, 1279999 / 128.0, 99999.9999995, 9999.9999995, 1e5, 1e4,
+                   0.0000005, 0.0000015, 0.9999995, 0x1p-24, 0x1p-21, 0x1p16, 0x1p17,
+                   std::numeric_limits<double>::min(), std::numeric_limits<double>::max()}) {
+    around(x);
+  }
+  std::uniform_real_distribution<double> wide(-1e5, 1e5), power(-9, 5.1);
+  for (int i = 0; i < 100000; ++i) {
+    xs.push_back(chg::bit_cast<double>(random()));
+    xs.push_back(wide(random));
+    xs.push_back((i % 2 == 0 ? -1 : 1) * std::pow(10.0, power(random)));
+  }
+  test::run_log to_chars_log;
+  [[maybe_unused]] test::run_log printf_log;
+  for (double x : xs) {
+    char where[40];
+    std::snprintf(where, sizeof where, "%.17g", x);
+    const std::string own = column(put_charge_exact, x);
+    const std::string lib = column(put_charge, x);
+    to_chars_log.add(where, own == lib ? "" : "put_charge '" + lib + "', own '" + own + "'");
+#if defined(__GLIBC__)
+    const std::string printed = column(put_printf, x);
+    printf_log.add(where, own == printed ? "" : "printf '" + printed + "', own '" + own + "'");
+#endif
   }
 }
 

@@ -1,6 +1,5 @@
 #include "numbers/number_parser.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/bits.hpp"
 #include "fields/slice_fields.hpp"
 #include "numbers/decimal_to_double.hpp"
 #include "test_util.hpp"
@@ -140,7 +140,7 @@ const real_case real_cases[] = {
 
 // A double's bits: equal bits are the same value, -0 is not 0, and a mismatch shows exactly.
 std::uint64_t bits(double x) {
-  return std::bit_cast<std::uint64_t>(x);
+  return chg::bit_cast<std::uint64_t>(x);
 }
 
 // A double as a number and as its bits: "1.0000000000000002 (0x3ff0000000000001)".
@@ -368,13 +368,13 @@ TEST(NumberParser, HalfwayBetweenDoubles) {
   std::mt19937_64 random(20261225);
   for (int i = 0; i < 300; ++i) {
     const std::uint64_t below_inf = std::uint64_t{0x7ff} << 52;
-    xs.push_back(std::bit_cast<double>(random() % below_inf));
-    xs.push_back(std::bit_cast<double>(random() % (std::uint64_t{1} << 52)));  // subnormal
+    xs.push_back(chg::bit_cast<double>(random() % below_inf));
+    xs.push_back(chg::bit_cast<double>(random() % (std::uint64_t{1} << 52)));  // subnormal
   }
   test::run_log log;
   for (double x : xs) {
     const auto [digits, e] = halfway(x);
-    const double up = std::bit_cast<double>(bits(x) + 1);  // infinite above the largest
+    const double up = chg::bit_cast<double>(bits(x) + 1);  // infinite above the largest
     const double even = bits(x) % 2 == 0 ? x : up;
     const std::string below = decrement(digits);
     // The digits to append to have 800, the digits kept.
