@@ -9,9 +9,10 @@
 #include <string>
 
 #include "common/fatal.hpp"
-#include "stages/dump_reader.hpp"
+#include "counted_source.hpp"
 #include "output/charge_writer.hpp"
 #include "runs.hpp"
+#include "stages/dump_reader.hpp"
 #include "text_diff.hpp"
 
 namespace chg::twin {
@@ -43,6 +44,10 @@ std::string read_back(std::FILE* f) {
   s.resize(std::fread(s.data(), 1, s.size(), f));
   return s;
 }
+
+// Set once a run from memory has read past its budget: a run from a file reads through the
+// same buffer, with no budget to stop it, and would hang the test or the fuzzer.
+bool endless = false;
 
 // Where two texts part: the first line that differs, as the plain run and the fast run have it.
 std::string parting(const char* what, const std::string& fast, const std::string& plain) {
@@ -77,9 +82,17 @@ result fast_run(const setup& s) {
   std::rewind(in.get());
   console con{in.get(), said.get()};
   const std::string table = scratch("charge.txt");
+  if (s.from_file && endless) {
+    out.overrun = "not run from a file: a run from memory read past its budget before";
+    return out;
+  }
+  source_counts counts;
   try {
     dump_cursor c =
-        s.from_file ? file_cursor(s) : memory_dump(std::string(s.dump), "/w/dump.txt", s.block);
+        s.from_file
+            ? file_cursor(s)
+            : dump_cursor(text_source(counted_reader(std::string(s.dump), counts), "/w/dump.txt"),
+                          s.block);
     molecule_list ml = read_molecule_list(c, con);
     type_table tt = read_type_charges(c, con, ml);
     c.close();
@@ -94,10 +107,13 @@ result fast_run(const setup& s) {
     out.text = e.text;
   }
   out.console = read_back(said.get());
+  out.overrun = counts.overrun;
+  endless = endless || !counts.overrun.empty();
   return out;
 }
 
 std::string difference(const result& fast, const result& plain) {
+  if (!fast.overrun.empty()) return "fast run: " + fast.overrun;
   if (fast.cond != plain.cond) {
     return "condition: fast " + std::to_string(fast.cond) + " (" + fast.text + "), plain " +
            std::to_string(plain.cond) + " (" + plain.text + ")";

@@ -19,6 +19,7 @@ struct result {
   std::string console;   // all the run said on the console
   std::string table;     // charge.txt's bytes
   bool written = false;  // the table was written (it is not when it would be too large)
+  std::string overrun;   // the fast run's source read past its budget (counted_source.hpp)
 };
 
 // What both runs are given.

@@ -55,39 +55,57 @@ std::vector<std::string> lines_of(dump_cursor& c) {
   return got;
 }
 
-TEST(Cursor, LinesAtEveryBlockSize) {
-  for (const line_case& lc : line_cases) {
-    for (std::size_t block : blocks) {
-      SCOPED_TRACE(std::string(lc.name) + ", block " + std::to_string(block));
-      dump_cursor c = open_dump(test::temp_file(lc.bytes).c_str(), block);
-      EXPECT_EQ(lines_of(c), lc.lines);
+// The ways a table's text is read: from memory through a counting source, from a file, and
+// from a source that gives one byte a read, so that every read of a UTF-16 text ends inside a
+// code unit. A row read past its budget from memory is not read from a file, where nothing
+// would stop the reading.
+enum class way { memory, file, short_reads };
+
+const char* name_of(way w) {
+  return w == way::memory ? "memory" : w == way::file ? "file" : "one byte a read";
+}
+
+dump_cursor cursor_of(const std::string& bytes, std::size_t block, way w, test::source_counts& n) {
+  if (w == way::file) return open_dump(test::temp_file(bytes).c_str(), block);
+  if (w == way::memory) return test::counted_dump(bytes, n, block);
+  auto short_reads = [read = twin::counted_reader(bytes, n)](std::int64_t at, char* out,
+                                                             std::size_t k) {
+    return read(at, out, std::min<std::size_t>(k, 1));
+  };
+  return dump_cursor(text_source(short_reads, "mem"), block);
+}
+
+// Each row read each way at each block, into the log: the first that differs is shown with the
+// row's bytes, the others counted.
+void same_lines(test::run_log& log, const std::string& name, const std::string& bytes,
+                const std::vector<std::string>& want, std::initializer_list<way> ways) {
+  for (std::size_t block : blocks) {
+    bool endless = false;
+    for (way w : ways) {
+      if (w == way::file && endless) continue;
+      test::source_counts n;
+      dump_cursor c = cursor_of(bytes, block, w, n);
+      log.add(name + ", " + name_of(w) + ", block " + std::to_string(block),
+              test::differ(lines_of(c), want), "bytes: " + test::shown(bytes));
+      endless = endless || !n.overrun.empty();
     }
-    SCOPED_TRACE(std::string(lc.name) + ", in memory");
-    dump_cursor c = memory_dump(lc.bytes, "mem");
-    EXPECT_EQ(lines_of(c), lc.lines);
+  }
+}
+
+TEST(Cursor, LinesAtEveryBlockSize) {
+  test::run_log log;
+  for (const line_case& lc : line_cases) {
+    same_lines(log, lc.name, lc.bytes, lc.lines, {way::memory, way::file});
   }
 }
 
 // The same lines from the text written as UTF-16, either byte order, file or memory.
 TEST(Cursor, Utf16GivesTheSameLines) {
+  test::run_log log;
   for (const line_case& lc : line_cases) {
     for (bool le : {true, false}) {
-      const std::string bytes = test::utf16(lc.bytes, le);
-      for (std::size_t block : blocks) {
-        SCOPED_TRACE(std::string(lc.name) + (le ? ", LE" : ", BE") + ", block " +
-                     std::to_string(block));
-        dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
-        EXPECT_EQ(lines_of(c), lc.lines);
-        dump_cursor m = memory_dump(bytes, "mem", block);
-        EXPECT_EQ(lines_of(m), lc.lines);
-        // A source that gives one byte a read: every read ends inside a code unit.
-        auto short_reads = [read = memory_reader(bytes)](std::int64_t at, char* out,
-                                                         std::size_t n) {
-          return read(at, out, std::min<std::size_t>(n, 1));
-        };
-        dump_cursor s(text_source(short_reads, "mem"), block);
-        EXPECT_EQ(lines_of(s), lc.lines);
-      }
+      same_lines(log, std::string(lc.name) + (le ? ", LE" : ", BE"), test::utf16(lc.bytes, le),
+                 lc.lines, {way::memory, way::short_reads, way::file});
     }
   }
 }
@@ -138,15 +156,9 @@ TEST(Cursor, Utf16Units) {
                    10),
        {"a", "b"}},
   };
-  for (const auto& uc : cases) {
-    for (std::size_t block : blocks) {
-      SCOPED_TRACE(std::string(uc.name) + ", block " + std::to_string(block));
-      dump_cursor c = open_dump(test::temp_file(uc.bytes).c_str(), block);
-      EXPECT_EQ(lines_of(c), uc.lines);
-      dump_cursor m = memory_dump(uc.bytes, "mem", block);
-      EXPECT_EQ(lines_of(m), uc.lines);
-    }
-  }
+  test::run_log log;
+  for (const auto& uc : cases)
+    same_lines(log, uc.name, uc.bytes, uc.lines, {way::memory, way::file});
 }
 
 // No read brings more than one block of the text (two bytes a character in UTF-16), so that a
@@ -155,17 +167,59 @@ TEST(Cursor, Utf16Units) {
 TEST(Cursor, ReadsAtMostOneBlock) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+  test::run_log log;
   for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
     for (bool wide : {false, true}) {
-      SCOPED_TRACE("block " + std::to_string(block) + (wide ? ", UTF-16" : ""));
       const std::string bytes = wide ? test::utf16(text, true) : text;
       test::source_counts n;
       dump_cursor c = test::counted_dump(bytes, n, block);
-      EXPECT_EQ(lines_of(c).size(), 300u);
-      EXPECT_LE(n.largest, std::max<std::size_t>(2, (wide ? 2 : 1) * block));
-      EXPECT_LE(n.bytes, static_cast<std::int64_t>(bytes.size()) + 2);
+      std::string diff = test::differ(lines_of(c).size(), std::size_t{300});
+      if (diff.empty() && n.largest > std::max<std::size_t>(2, (wide ? 2 : 1) * block)) {
+        diff = "a read brought " + std::to_string(n.largest) + " bytes";
+      }
+      if (diff.empty() && n.bytes > static_cast<std::int64_t>(bytes.size()) + 2) {
+        diff = "the reads brought " + std::to_string(n.bytes) + " bytes of " +
+               std::to_string(bytes.size());
+      }
+      log.add("block " + std::to_string(block) + (wide ? ", UTF-16" : ""), diff);
     }
   }
+}
+
+// What differs when the short line `line`, ended by `end`, is taken where it lies in the
+// buffer, read through `block` after a first line; "" when nothing does.
+std::string short_line_read(const std::string& line, const char* end, bool taken_at_all,
+                            std::size_t block) {
+  const std::string text = line + end;
+  const bool taken = taken_at_all && text.size() <= 201;
+  dump_cursor c = test::held_dump("first\n" + text + "next\n", "mem", block);
+  c200 w;
+  if (!c.next_line(w)) return "no first line";
+  const mark before = c.here();
+  held_line l;
+  if (c.try_held_line(l) != taken) return taken ? "not taken" : "taken";
+  if (c.here() != before) return "the position moved";
+  if (taken) {
+    std::string want = line;
+    if (end[0] == '\n' && !want.empty() && want.back() == '\r') want.pop_back();
+    if (l.text != want) return "text " + test::differ(test::shown(l.text), test::shown(want));
+    if (l.next != static_cast<std::int64_t>(6 + text.size())) {
+      return "next " + test::differ(l.next, static_cast<std::int64_t>(6 + text.size()));
+    }
+    c.move_past(l);
+  } else if (!c.next_line(w)) {
+    return "next_line gave no line";
+  }
+  if (!c.next_line(w) || test::unpadded(w) != "next") return "the line after: " + test::unpadded(w);
+  // Taking a line marks it as the one read last, as next_line does.
+  if (taken) {
+    c.go_to(before);
+    if (!c.try_held_line(l)) return "not taken again";
+    c.move_past(l);
+    return test::differ(std::to_string(c.here().pos) + "," + std::to_string(c.here().last),
+                        std::to_string(l.next) + "," + std::to_string(before.pos));
+  }
+  return "";
 }
 
 // A short line is taken where it lies in the buffer: its text without the line end (one CR
@@ -183,43 +237,17 @@ TEST(Cursor, ShortLinesInPlace) {
       {std::string(201, 'y'), false},
       {std::string(5000, 'y'), false},
   };
+  test::run_log log;
   for (const auto& sc : cases) {
     for (const char* end : {"\n", "\r\n"}) {
       for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, dump_block}) {
-        SCOPED_TRACE(std::to_string(sc.line.size()) + " columns" +
-                     (end[0] == '\r' ? ", CR LF" : "") + ", block " + std::to_string(block));
-        const std::string text = sc.line + end;
-        const bool taken = sc.taken && text.size() <= 201;
-        dump_cursor c = memory_dump("first\n" + text + "next\n", "mem", block);
-        c200 w;
-        ASSERT_TRUE(c.next_line(w));
-        const mark before = c.here();
-        held_line l;
-        ASSERT_EQ(c.try_held_line(l), taken);
-        EXPECT_EQ(c.here(), before);
-        if (taken) {
-          std::string want = sc.line;
-          if (end[0] == '\n' && !want.empty() && want.back() == '\r') want.pop_back();
-          EXPECT_EQ(l.text, want);
-          EXPECT_EQ(l.next, static_cast<std::int64_t>(6 + text.size()));
-          c.move_past(l);
-        } else {
-          ASSERT_TRUE(c.next_line(w));
-        }
-        ASSERT_TRUE(c.next_line(w));
-        EXPECT_EQ(test::unpadded(w), "next");
-        // Taking a line marks it as the one read last, as next_line does.
-        if (taken) {
-          c.go_to(before);
-          ASSERT_TRUE(c.try_held_line(l));
-          c.move_past(l);
-          EXPECT_EQ(c.here(), (mark{l.next, before.pos}));
-        }
+        log.add(test::shown(sc.line + end) + ", block " + std::to_string(block),
+                short_line_read(sc.line, end, sc.taken, block));
       }
     }
   }
   // The last line without a line feed, and the end of the file, are next_line's.
-  dump_cursor c = memory_dump("a\nlast", "mem", 3);
+  dump_cursor c = test::held_dump("a\nlast", "mem", 3);
   held_line l;
   ASSERT_TRUE(c.try_held_line(l));
   c.move_past(l);
@@ -230,7 +258,7 @@ TEST(Cursor, ShortLinesInPlace) {
 }
 
 TEST(Cursor, WindowIsBlankPadded) {
-  dump_cursor c = memory_dump("ab\n", "mem");
+  dump_cursor c = test::held_dump("ab\n");
   c200 w;
   w.fill('#');
   ASSERT_TRUE(c.next_line(w));
@@ -238,32 +266,41 @@ TEST(Cursor, WindowIsBlankPadded) {
   EXPECT_EQ(std::string(w.data() + 2, 198), std::string(198, ' '));
 }
 
+// What differs when a cursor reads "one", a long line and "three", goes back to the second line's
+// mark, reads on to the end and rewinds; "" when nothing does.
+std::string back_and_rewind(dump_cursor& c, const std::string& second) {
+  c200 w;
+  if (!c.next_line(w)) return "no first line";
+  const mark m = c.here();
+  if (!c.next_line(w)) return "no second line";
+  if (c.here().last != m.pos) return "last " + test::differ(c.here().last, m.pos);
+  c.go_to(m);
+  if (!c.next_line(w) || test::unpadded(w) != second) return "the second line again";
+  if (!c.next_line(w) || test::unpadded(w) != "three") return "the third line";
+  if (c.next_line(w) || c.next_line(w)) return "a line past the end";
+  c.rewind();
+  if (!c.next_line(w) || test::unpadded(w) != "one") return "the first line after a rewind";
+  return "";
+}
+
 TEST(Cursor, BackToAMarkAndRewind) {
   const std::string text = "one\n" + long_tail + "\nthree";
-  for (const std::string& bytes : {text, test::utf16(text, true), test::utf16(text, false)})
+  test::run_log log;
+  for (const std::string& bytes : {text, test::utf16(text, true), test::utf16(text, false)}) {
     for (std::size_t block : blocks) {
-      SCOPED_TRACE(std::to_string(block) + (bytes == text ? "" : ", UTF-16"));
-      dump_cursor c = open_dump(test::temp_file(bytes).c_str(), block);
-      c200 w;
-      ASSERT_TRUE(c.next_line(w));
-      const mark second = c.here();
-      ASSERT_TRUE(c.next_line(w));
-      EXPECT_EQ(c.here().last, second.pos);
-      c.go_to(second);
-      ASSERT_TRUE(c.next_line(w));
-      EXPECT_EQ(test::unpadded(w), long_tail.substr(0, 200));
-      ASSERT_TRUE(c.next_line(w));
-      EXPECT_EQ(test::unpadded(w), "three");
-      EXPECT_FALSE(c.next_line(w));
-      EXPECT_FALSE(c.next_line(w));
-      c.rewind();
-      ASSERT_TRUE(c.next_line(w));
-      EXPECT_EQ(test::unpadded(w), "one");
+      const std::string where = std::to_string(block) + (bytes == text ? "" : ", UTF-16");
+      test::source_counts n;
+      dump_cursor m = test::counted_dump(bytes, n, block);
+      log.add(where + ", memory", back_and_rewind(m, long_tail.substr(0, 200)));
+      if (!n.overrun.empty()) continue;
+      dump_cursor f = open_dump(test::temp_file(bytes).c_str(), block);
+      log.add(where + ", file", back_and_rewind(f, long_tail.substr(0, 200)));
     }
+  }
 }
 
 TEST(Cursor, ReadPastTheEndIsEndOfFile) {
-  dump_cursor c = memory_dump("x\n", "/d/dump.txt");
+  dump_cursor c = test::held_dump("x\n", "/d/dump.txt");
   c200 w;
   c.read_line(w);
   auto e = test::fatal_of([&] { c.read_line(w); });

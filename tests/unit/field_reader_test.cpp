@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "text/cursor.hpp"
 #include "test_util.hpp"
+#include "text/cursor.hpp"
 
 namespace chg {
 namespace {
@@ -96,31 +96,38 @@ const fields_case fields_cases[] = {
     {"", "", "", 0, "", c_eof},
 };
 
+// What the read of name, name, integer gives: the condition it failed with, or the targets
+// and the line it leaves the cursor on (its first bytes, as many as `next` has).
+std::string fields_read(dump_cursor& c, std::size_t next_size) {
+  c80 n1, n2;
+  n1.fill(' ');
+  n2.fill(' ');
+  n1[0] = 'N', n1[1] = '1', n2[0] = 'N', n2[1] = '2';
+  std::int32_t v = 7;
+  auto e = test::fatal_of([&] {
+    read_fields(c, {name_target(n1), name_target(n2), int_target(v)});
+  });
+  if (e) return "condition " + std::to_string(e->cond);
+  c200 w;
+  const std::string next = c.next_line(w) ? std::string(w.data(), next_size) : "(end)";
+  return test::unpadded(n1) + "|" + test::unpadded(n2) + "|" + std::to_string(v) + "|" + next;
+}
+
 TEST(LineFields, NameNameInteger) {
+  test::run_log log;
   for (const fields_case& fc : fields_cases) {
+    const std::string want = fc.cond != 0
+                                 ? "condition " + std::to_string(fc.cond)
+                                 : fc.n1 + "|" + fc.n2 + "|" + std::to_string(fc.v) + "|" + fc.next;
     for (std::size_t block : {std::size_t{1}, std::size_t{3}, dump_block}) {
-      SCOPED_TRACE("input: " + fc.bytes + ", block " + std::to_string(block));
-      dump_cursor c = open_dump(test::temp_file(fc.bytes).c_str(), block);
-      c80 n1, n2;
-      n1.fill(' ');
-      n2.fill(' ');
-      n1[0] = 'N', n1[1] = '1', n2[0] = 'N', n2[1] = '2';
-      std::int32_t v = 7;
-      auto e = test::fatal_of([&] {
-        read_fields(c, {name_target(n1), name_target(n2), int_target(v)});
-      });
-      if (fc.cond != 0) {
-        ASSERT_TRUE(e);
-        EXPECT_EQ(e->cond, fc.cond);
-        continue;
-      }
-      ASSERT_FALSE(e) << e->text;
-      EXPECT_EQ(test::unpadded(n1), fc.n1);
-      EXPECT_EQ(test::unpadded(n2), fc.n2);
-      EXPECT_EQ(v, fc.v);
-      c200 w;
-      ASSERT_TRUE(c.next_line(w));
-      EXPECT_EQ(std::string(w.data(), fc.next.size()), fc.next);
+      const std::string where =
+          "input " + test::shown(fc.bytes) + ", block " + std::to_string(block);
+      test::source_counts n;
+      dump_cursor m = test::counted_dump(fc.bytes, n, block);
+      log.add(where + ", memory", test::differ(fields_read(m, fc.next.size()), want));
+      if (!n.overrun.empty()) continue;  // a file has no budget to stop the reading
+      dump_cursor f = open_dump(test::temp_file(fc.bytes).c_str(), block);
+      log.add(where + ", file", test::differ(fields_read(f, fc.next.size()), want));
     }
   }
 }
@@ -128,7 +135,7 @@ TEST(LineFields, NameNameInteger) {
 TEST(LineFields, RepeatStopsAtTheLastTarget) {
   // The targets are the first two of three: a repeat of three fills two, and the third,
   // outside the read, keeps its value.
-  dump_cursor c = memory_dump("3*5\nnext\n", "mem");
+  dump_cursor c = test::held_dump("3*5\nnext\n", "mem");
   std::int32_t a = 0, b = 0, outside = 7;
   const target all[] = {int_target(a), int_target(b), int_target(outside)};
   read_fields(c, std::span<const target>(all, 2));
@@ -138,7 +145,7 @@ TEST(LineFields, RepeatStopsAtTheLastTarget) {
 }
 
 TEST(LineFields, ErrorsNameTheDump) {
-  dump_cursor c = memory_dump("a b x\n", "/w/dump.txt");
+  dump_cursor c = test::held_dump("a b x\n", "/w/dump.txt");
   c80 n;
   std::int32_t v = 0;
   auto e = test::fatal_of([&] { read_fields(c, {name_target(n), name_target(n), int_target(v)}); });
@@ -217,9 +224,15 @@ conv result_of(int cond) {
                           : conv::syntax;
 }
 
+// A slice read's outcome as a row states it: the value (with the sign of a zero), or the
+// condition.
+std::string value_text(double v) {
+  return ::testing::PrintToString(v) + (v == 0 && std::signbit(v) ? " (negative)" : "");
+}
+
 TEST(SliceRead, Values) {
+  test::run_log log;
   for (const slice_case& sc : slice_cases) {
-    SCOPED_TRACE(std::string("slice: ") + sc.text);
     double got = 0;
     auto e = test::fatal_of([&] {
       if (sc.real) {
@@ -231,21 +244,21 @@ TEST(SliceRead, Values) {
         got = v;
       }
     });
+    const std::string where = std::string("slice ") + test::shown(sc.text);
     if (sc.cond != 0) {
-      ASSERT_TRUE(e);
-      EXPECT_EQ(e->cond, sc.cond);
-      EXPECT_NE(e->text.find(", unit -5, file Internal List-Directed Read"), std::string::npos);
+      log.add(where, test::differ(e ? e->cond : 0, sc.cond));
+      if (e && e->text.find(", unit -5, file Internal List-Directed Read") == std::string::npos) {
+        log.add(where, "said " + e->text);
+      }
       continue;
     }
-    ASSERT_FALSE(e) << e->text;
-    EXPECT_EQ(got, sc.want);
-    EXPECT_EQ(std::signbit(got), std::signbit(sc.want));
+    log.add(where, e ? "failed: " + e->text : test::differ(value_text(got), value_text(sc.want)));
   }
 }
 
 TEST(SliceRead, ResultsWithoutRaising) {
+  test::run_log log;
   for (const slice_case& sc : slice_cases) {
-    SCOPED_TRACE(std::string("slice: ") + sc.text);
     double got = 0;
     conv r;
     if (sc.real) {
@@ -256,9 +269,12 @@ TEST(SliceRead, ResultsWithoutRaising) {
       r = try_read_int(sc.text, v);
       got = v;
     }
-    EXPECT_EQ(r, result_of(sc.cond));
     // A failed read leaves the target as it was.
-    EXPECT_EQ(got, sc.cond != 0 ? (sc.real ? 7.5 : 7) : sc.want);
+    const double want = sc.cond != 0 ? (sc.real ? 7.5 : 7) : sc.want;
+    log.add(std::string("slice ") + test::shown(sc.text),
+            test::differ(
+                std::to_string(static_cast<int>(r)) + " " + value_text(got),
+                std::to_string(static_cast<int>(result_of(sc.cond))) + " " + value_text(want)));
   }
 }
 
@@ -311,8 +327,8 @@ TEST(SliceRead, ChargeSliceOfAText) {
 }
 
 TEST(SliceRead, FromTheWindow) {
+  test::run_log log;
   for (const window_case& wc : window_cases) {
-    SCOPED_TRACE(wc.line);
     double got = 0;
     auto e = test::fatal_of([&] {
       if (wc.count) {
@@ -323,18 +339,19 @@ TEST(SliceRead, FromTheWindow) {
         read_charge(window(wc.line), got);
       }
     });
+    const std::string where = "line " + test::shown(wc.line);
+    const std::string want =
+        wc.cond != 0 ? "condition " + std::to_string(wc.cond) : value_text(wc.want);
+    log.add(where,
+            test::differ(e ? "condition " + std::to_string(e->cond) : value_text(got), want));
     if (!wc.count) {
       // The form for a read that backs off: the same result, and nothing raised.
       double q = 7.5;
-      EXPECT_EQ(try_read_charge(window(wc.line), q), result_of(wc.cond));
-      EXPECT_EQ(q, wc.cond != 0 ? 7.5 : wc.want);
-    }
-    if (wc.cond != 0) {
-      ASSERT_TRUE(e);
-      EXPECT_EQ(e->cond, wc.cond);
-    } else {
-      ASSERT_FALSE(e) << e->text;
-      EXPECT_EQ(got, wc.want);
+      const conv r = try_read_charge(window(wc.line), q);
+      log.add(where + ", try_read_charge",
+              test::differ(std::to_string(static_cast<int>(r)) + " " + value_text(q),
+                           std::to_string(static_cast<int>(result_of(wc.cond))) + " " +
+                               value_text(wc.cond != 0 ? 7.5 : wc.want)));
     }
   }
 }

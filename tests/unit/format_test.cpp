@@ -47,12 +47,14 @@ TEST(ChargeFormat, TwelveColumnsSixDecimals) {
       {-inf, "        -inf"},
       {std::numeric_limits<double>::quiet_NaN(), "         nan"},
   };
+  test::run_log log;
   for (const auto& cc : cases) {
     char out[13] = {};
     put_charge(out, cc.q);
-    EXPECT_EQ(std::string(out), cc.text) << cc.q;
+    log.add(::testing::PrintToString(cc.q), test::differ(std::string(out), std::string(cc.text)));
     put_charge_exact(out, cc.q);
-    EXPECT_EQ(std::string(out), cc.text) << cc.q << ", own rounding";
+    log.add(::testing::PrintToString(cc.q) + ", own rounding",
+            test::differ(std::string(out), std::string(cc.text)));
   }
 }
 
@@ -137,7 +139,11 @@ TEST(IntField, RightAlignedOrAsterisks) {
       {2147483647, 10, "2147483647"},
       {-2147483648LL, 10, "**********"},
   };
-  for (const auto& ic : cases) EXPECT_EQ(int_field(ic.v, ic.width), ic.text) << ic.v;
+  test::run_log log;
+  for (const auto& ic : cases) {
+    log.add(std::to_string(ic.v) + " in " + std::to_string(ic.width),
+            test::differ(int_field(ic.v, ic.width), std::string(ic.text)));
+  }
 }
 
 // The index counter from a value, stepped: the atom column (12) and the molecule column (8) it
@@ -172,21 +178,23 @@ TEST(Counter, StepsAndCarries) {
     std::memcpy(mol, &mf, sizeof mf);
     return std::string(atom, sizeof atom) + "|" + std::string(mol, sizeof mol);
   };
+  test::run_log log;
   for (const auto& cc : cases) {
-    SCOPED_TRACE(std::to_string(cc.from) + " and " + std::to_string(cc.steps) + " steps");
+    const std::string where =
+        std::to_string(cc.from) + " and " + std::to_string(cc.steps) + " steps";
     const std::string want = std::string(cc.atom) + "|" + cc.mol;
     counter k = zero_counter();
     set(k, cc.from);
     for (int i = 0; i < cc.steps; ++i) step(k);
-    EXPECT_EQ(columns(k, load_index(k)), want) << "counter stepped";
-    EXPECT_EQ(value(k), cc.from + cc.steps);
+    log.add(where + ", counter stepped", test::differ(columns(k, load_index(k)), want));
+    log.add(where + ", its value", test::differ(value(k), cc.from + cc.steps));
 
     counter g = zero_counter();
     set(g, cc.from);
     atom_index a = load_index(g);
     for (int i = 0; i < cc.steps; ++i) step(a, g);
     g.units = a.units;
-    EXPECT_EQ(columns(g, a), want) << "index stepped";
+    log.add(where + ", index stepped", test::differ(columns(g, a), want));
   }
 }
 

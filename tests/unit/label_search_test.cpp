@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/cursor.hpp"
 #include "test_util.hpp"
+#include "text/cursor.hpp"
 
 namespace chg {
 namespace {
@@ -47,17 +47,29 @@ std::string next_text(dump_cursor& c) {
   return test::unpadded(w);
 }
 
+// What the search for the label in the cursor's text leads to: the line the next read
+// returns, and what the console was told.
+std::string found_and_said(dump_cursor& c, std::string_view label) {
+  test::fake_console fc("\n");
+  loclabel(c, fc.con, label);
+  const std::string found = next_text(c);
+  return found + "|" + fc.output();
+}
+
 TEST(LabelSearch, FindsTheFirstLineHoldingTheLabelInItsWindow) {
+  test::run_log log;
   for (const search_case& sc : search_cases) {
-    const std::string& found = sc.found;
+    const std::string want =
+        sc.found + "|" + (sc.found == none ? " Error in finding " + sc.label + "\n" : "");
     for (std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{100}, dump_block}) {
-      SCOPED_TRACE(std::string(sc.name) + ", block " + std::to_string(block));
-      dump_cursor c = open_dump(test::temp_file(sc.bytes).c_str(), block);
-      test::fake_console fc("\n");
-      loclabel(c, fc.con, sc.label);
-      EXPECT_EQ(next_text(c), found);
-      std::string said = found == none ? " Error in finding " + sc.label + "\n" : "";
-      EXPECT_EQ(fc.output(), said);
+      const std::string where = std::string(sc.name) + ", block " + std::to_string(block);
+      const std::string detail = "bytes: " + test::shown(sc.bytes);
+      test::source_counts n;
+      dump_cursor m = test::counted_dump(sc.bytes, n, block);
+      log.add(where + ", memory", test::differ(found_and_said(m, sc.label), want), detail);
+      if (!n.overrun.empty()) continue;  // a file has no budget to stop the reading
+      dump_cursor f = open_dump(test::temp_file(sc.bytes).c_str(), block);
+      log.add(where + ", file", test::differ(found_and_said(f, sc.label), want), detail);
     }
   }
 }
@@ -67,11 +79,10 @@ TEST(LabelSearch, FindsTheFirstLineHoldingTheLabelInItsWindow) {
 // the read, the label's first bytes and the columns before them.
 TEST(LabelSearch, LabelAcrossTheEndOfARead) {
   const std::string line = pad(150) + "moltype (0)";
+  test::run_log log;
   for (std::size_t block : {std::size_t{4096}, std::size_t{8192}, dump_block}) {
     for (std::size_t read_end : {block, 2 * block, 3 * block}) {
       for (std::size_t split = 1; split < 9; ++split) {
-        SCOPED_TRACE("block " + std::to_string(block) + ", read end " + std::to_string(read_end) +
-                     ", split " + std::to_string(split));
         // "x\n" lines up to where the line must start for the split to fall on the read end.
         const std::size_t start = read_end - 150 - split;
         std::string bytes;
@@ -79,16 +90,18 @@ TEST(LabelSearch, LabelAcrossTheEndOfARead) {
         bytes += std::string(start - bytes.size(), 'x');
         bytes.back() = '\n';
         bytes += line + "\nafter\n";
-        dump_cursor c = memory_dump(bytes, "mem", block);
-        ASSERT_TRUE(find_line(c, "moltype ("));
-        EXPECT_EQ(next_text(c), line);
+        dump_cursor c = test::held_dump(bytes, "mem", block);
+        const bool found = find_line(c, "moltype (");
+        log.add("block " + std::to_string(block) + ", read end " + std::to_string(read_end) +
+                    ", split " + std::to_string(split),
+                found ? test::differ(test::shown(next_text(c)), test::shown(line)) : "not found");
       }
     }
   }
 }
 
 TEST(LabelSearch, StartsAtTheCurrentLine) {
-  dump_cursor c = memory_dump("atom (1)\nx\natom (2)\n", "mem");
+  dump_cursor c = test::held_dump("atom (1)\nx\natom (2)\n", "mem");
   test::fake_console fc;
   loclabel(c, fc.con, "atom (");
   EXPECT_EQ(next_text(c), "atom (1)");
@@ -101,7 +114,7 @@ TEST(LabelSearch, StartsAtTheCurrentLine) {
 }
 
 TEST(LabelSearch, NotFoundPausesAndStaysAtTheEnd) {
-  dump_cursor c = memory_dump("a\nb\n", "mem");
+  dump_cursor c = test::held_dump("a\nb\n", "mem");
   test::fake_console fc("first\nsecond\n");
   loclabel(c, fc.con, "#molecules");
   EXPECT_EQ(fc.output(), " Error in finding #molecules\n");
@@ -117,7 +130,7 @@ TEST(LabelSearch, NotFoundPausesAndStaysAtTheEnd) {
 }
 
 TEST(LabelSearch, PauseAtTheEndOfInputIsFatal) {
-  dump_cursor c = memory_dump("a\n", "mem");
+  dump_cursor c = test::held_dump("a\n", "mem");
   test::fake_console fc("");
   auto e = test::fatal_of([&] { loclabel(c, fc.con, "#molblock"); });
   ASSERT_TRUE(e);
@@ -140,8 +153,8 @@ TEST(LabelSearch, LinearInTheBytesOfTheFile) {
       {"hits past column 200", std::string(200, 'x') + "((((((((((" + pad(40)},
       {"one long line", pad(200) + std::string(1000000, '(')},
   };
+  test::run_log log;
   for (const auto& lc : cases) {
-    SCOPED_TRACE(lc.name);
     std::string bytes;
     while (bytes.size() < 1000000) bytes += lc.line + "\n";
     bytes += "(\n";
@@ -150,8 +163,12 @@ TEST(LabelSearch, LinearInTheBytesOfTheFile) {
       dump_cursor c = test::counted_dump(bytes, n, block);
       test::fake_console fc;
       loclabel(c, fc.con, "(");
-      EXPECT_EQ(next_text(c), "(");
-      EXPECT_LE(n.bytes, 2 + static_cast<std::int64_t>(bytes.size())) << "block " << block;
+      std::string diff = test::differ(next_text(c), std::string("("));
+      if (diff.empty() && n.bytes > 2 + static_cast<std::int64_t>(bytes.size())) {
+        diff = "the reads brought " + std::to_string(n.bytes) + " bytes of " +
+               std::to_string(bytes.size());
+      }
+      log.add(std::string(lc.name) + ", block " + std::to_string(block), diff);
     }
   }
 }
@@ -195,10 +212,12 @@ const place_case place_cases[] = {
 };
 
 TEST(LabelSearch, FindLabelPlaces) {
+  test::run_log log;
   for (const place_case& pc : place_cases) {
-    SCOPED_TRACE(pc.name);
-    EXPECT_EQ(find_label(pc.text, pc.label), pc.at);
-    EXPECT_EQ(pc.text.find(pc.label), pc.at);  // the table itself is right
+    const std::string where =
+        std::string(pc.name) + ": " + test::shown(pc.text) + ", label " + test::shown(pc.label);
+    log.add(where, test::differ(find_label(pc.text, pc.label), pc.at));
+    log.add(where + ", string_view::find", test::differ(pc.text.find(pc.label), pc.at));
   }
 }
 
@@ -221,14 +240,16 @@ TEST(LabelSearch, FindLabelAsStringFind) {
   const std::vector<std::string> texts = all(7);
   std::vector<std::string> labels = all(3);
   labels.erase(labels.begin());  // labels are never empty
+  test::run_log log;
   for (const std::string& label : labels) {
     for (const std::string& text : texts) {
       const std::size_t got = find_label(text, label);
       const std::size_t want = std::string_view(text).find(label);
-      if (got != want) {
-        FAIL() << "find_label(\"" << text << "\", \"" << label << "\") = " << got << ", want "
-               << want;
+      if (got == want) {
+        log.pass();
+        continue;
       }
+      log.add("find_label(\"" + text + "\", \"" + label + "\")", test::differ(got, want));
     }
   }
 }

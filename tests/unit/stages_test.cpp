@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "stages/dump_reader.hpp"
+#include "../plain/text_diff.hpp"
 #include "output/charge_writer.hpp"
 #include "output/type_lines.hpp"
+#include "stages/dump_reader.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -64,21 +65,25 @@ TEST(MoleculeList, RunsInSystemOrder) {
       {{}, {}, " Number of molecules:         0\n"},
       {{{0, 1234567890}, {1, 1}}, {{0, 1234567890}, {1, 1}}, " Number of molecules:1234567891\n"},
   };
+  test::run_log log;
   for (const auto& mc : cases) {
-    dump_cursor c = memory_dump(block_list(mc.blocks), "mem");
+    const std::string dump = block_list(mc.blocks);
+    dump_cursor c = test::held_dump(dump, "mem");
     test::fake_console fc;
     molecule_list ml = read_molecule_list(c, fc.con);
-    EXPECT_EQ(fc.output(), mc.printed);
     std::vector<std::pair<int, int>> runs;
     for (const mol_run& r : ml.moltypearr) runs.emplace_back(r.type, r.count);
-    EXPECT_EQ(runs, mc.runs);
+    const std::string where = std::to_string(mc.blocks.size()) + " blocks";
+    log.add(where + ", said", test::differ(fc.output(), std::string(mc.printed)),
+            "dump: " + test::shown(dump));
+    log.add(where + ", runs", test::differ(runs, mc.runs), "dump: " + test::shown(dump));
   }
 }
 
 // An empty count (a comma, a slash) leaves the count as the block before left it, in both
 // passes: one count target a pass.
 TEST(MoleculeList, AnEmptyCountKeepsTheBlockBefores) {
-  dump_cursor c = memory_dump(
+  dump_cursor c = test::held_dump(
       "#molblock = 3\nmoltype = 2\n#molecules = 4\nmoltype = /\n#molecules = ,,\n"
       "moltype = 1\n#molecules = 1*\n",
       "mem");
@@ -109,20 +114,26 @@ TEST(MoleculeList, BadBlockLists) {
       {"second pass fills fewer", "#molblock = 1\nmoltype = 0\nx y 1\n#molecules = 2\n", c_mismatch,
        " Number of molecules:         2\n"},
   };
+  test::run_log log;
   for (const auto& bc : cases) {
-    SCOPED_TRACE(bc.name);
-    dump_cursor c = memory_dump(bc.dump, "/w/dump.txt");
+    dump_cursor c = test::held_dump(bc.dump, "/w/dump.txt");
     test::fake_console fc("\n\n");
     auto e = test::fatal_of([&] { read_molecule_list(c, fc.con); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->cond, bc.cond);
-    EXPECT_NE(e->text.find(", unit 10, file /w/dump.txt"), std::string::npos) << e->text;
-    EXPECT_EQ(fc.output(), bc.printed);
+    const std::string detail = "dump: " + test::shown(bc.dump);
+    if (!e) {
+      log.add(bc.name, "no fatal error", detail);
+      continue;
+    }
+    log.add(std::string(bc.name) + ", condition", test::differ(e->cond, bc.cond), detail);
+    log.add(std::string(bc.name) + ", names the dump",
+            e->text.find(", unit 10, file /w/dump.txt") == std::string::npos ? e->text : "");
+    log.add(std::string(bc.name) + ", said", test::differ(fc.output(), std::string(bc.printed)),
+            detail);
   }
 }
 
 TEST(MoleculeList, NegativeCountNamesTheBlock) {
-  dump_cursor c = memory_dump(block_list({{0, 3}, {1, -1}}), "/w/dump.txt");
+  dump_cursor c = test::held_dump(block_list({{0, 3}, {1, -1}}), "/w/dump.txt");
   test::fake_console fc;
   auto e = test::fatal_of([&] { read_molecule_list(c, fc.con); });
   ASSERT_TRUE(e);
@@ -135,7 +146,7 @@ struct loaded {
 };
 
 loaded load(const std::string& dump, std::string_view input = "") {
-  dump_cursor c = memory_dump(dump, "/w/dump.txt");
+  dump_cursor c = test::held_dump(dump, "/w/dump.txt");
   test::fake_console fc(input);
   molecule_list ml = read_molecule_list(c, fc.con);
   loaded r;
@@ -228,17 +239,23 @@ TEST(TypeCharges, Failures) {
            type_section(1, {"1.0"}),
        c_atom_total, nullptr},
   };
+  test::run_log log;
   for (const auto& fc : cases) {
-    SCOPED_TRACE(fc.name);
-    dump_cursor c = memory_dump(fc.dump, "/w/dump.txt");
+    dump_cursor c = test::held_dump(fc.dump, "/w/dump.txt");
     test::fake_console con("\n\n\n");
     molecule_list ml = read_molecule_list(c, con.con);
     std::string before = con.output();
     auto e = test::fatal_of([&] { read_type_charges(c, con.con, ml); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->cond, fc.cond) << e->text;
+    const std::string detail = "dump: " + test::shown(fc.dump);
+    if (!e) {
+      log.add(fc.name, "no fatal error", detail);
+      continue;
+    }
+    log.add(std::string(fc.name) + ", condition", test::differ(e->cond, fc.cond),
+            detail + "\nsaid: " + e->text);
     if (fc.printed != nullptr) {
-      EXPECT_EQ(con.output().substr(before.size()), fc.printed);
+      log.add(std::string(fc.name) + ", said",
+              test::differ(con.output().substr(before.size()), std::string(fc.printed)), detail);
     }
   }
 }
@@ -251,6 +268,7 @@ TEST(TypeCharges, LyingCountsStayLinear) {
   // back over lines is reading them again: the source counts that.
   std::string dump = block_list({{3999, 1}});
   for (int t = 0; t < 4000; ++t) dump += "q=1 moltype (1000000) atom (\n";
+  test::run_log log;
   for (std::size_t block : {std::size_t{7}, dump_block}) {
     test::source_counts n;
     dump_cursor c = test::counted_dump(dump, n, block);
@@ -258,20 +276,24 @@ TEST(TypeCharges, LyingCountsStayLinear) {
     molecule_list ml = read_molecule_list(c, fc.con);
     // The survey passes; loading the first type runs into the end of the file.
     auto e = test::fatal_of([&] { read_type_charges(c, fc.con, ml); });
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->cond, c_eof);
-    EXPECT_NE(fc.output().find(" Maximum number of atoms in a molecule:   1000000\n"
-                               " Number of molecular type:      4000\n"
-                               " Number of atoms in molecular type    0:*****\n"),
-              std::string::npos);
-    if (block < dump.size()) {
-      EXPECT_LE(n.bytes, 8 * static_cast<std::int64_t>(dump.size())) << "block " << block;
+    const std::string where = "block " + std::to_string(block);
+    log.add(where + ", condition", test::differ(e ? e->cond : 0, int{c_eof}));
+    const std::string said = fc.output();
+    log.add(where + ", said",
+            said.find(" Maximum number of atoms in a molecule:   1000000\n"
+                      " Number of molecular type:      4000\n"
+                      " Number of atoms in molecular type    0:*****\n") == std::string::npos
+                ? "said " + test::shown(said.substr(said.size() > 200 ? said.size() - 200 : 0))
+                : "");
+    if (block < dump.size() && n.bytes > 8 * static_cast<std::int64_t>(dump.size())) {
+      log.add(where, "the reads brought " + std::to_string(n.bytes) + " bytes of " +
+                         std::to_string(dump.size()));
     }
   }
 }
 
 TEST(TypeCharges, MissingSectionAnswersTwoPauses) {
-  dump_cursor c = memory_dump(block_list({{1, 1}}) + type_section(0, {"1.0"}), "mem");
+  dump_cursor c = test::held_dump(block_list({{1, 1}}) + type_section(0, {"1.0"}), "mem");
   test::fake_console fc("a\nb\nc\n");
   molecule_list ml = read_molecule_list(c, fc.con);
   EXPECT_TRUE(test::fatal_of([&] { read_type_charges(c, fc.con, ml); }));
@@ -338,11 +360,13 @@ TEST(ChargeTable, MoleculesWithoutAtomsStillCount) {
        "    0.250000       2           1\n"
        "    0.250000       3           2\n"},
   };
+  test::run_log log;
   for (const auto& mc : cases) {
     std::string path = test::temp_dir() + "/charge.txt";
     test::fake_console fc;
     write_charge_table(fc.con, mc.ml, tt, path.c_str());
-    EXPECT_PRED_FORMAT2(test::same_text, mc.table, test::read_file(path));
+    log.add(std::to_string(mc.ml.total) + " molecules",
+            twin::line_difference(mc.table, test::read_file(path)));
   }
 }
 
@@ -381,14 +405,15 @@ TEST(ChargeTable, TemplatesStayWithinTheirBudget) {
       {5 * 33 - 1, true, false},  {2 * 33, true, false},
       {2 * 33 - 1, false, false}, {0, false, false},
   };
+  test::run_log log;
   for (const auto& bc : cases) {
-    SCOPED_TRACE(bc.budget);
     std::vector<std::string> lines = type_lines(ml, tt, bc.budget);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], bc.type0 ? type0 : "");
-    EXPECT_EQ(lines[1].size(), bc.type1 ? 3 * 33u : 0u);
-    EXPECT_EQ(lines[2], "");
-    EXPECT_EQ(lines[3], "");
+    const std::string where = "budget " + std::to_string(bc.budget);
+    log.add(where + ", types", test::differ(lines.size(), std::size_t{4}));
+    lines.resize(4);
+    log.add(where + ", type 0", test::differ(lines[0], bc.type0 ? type0 : ""));
+    log.add(where + ", type 1", test::differ(lines[1].size(), bc.type1 ? 3 * 33u : 0u));
+    log.add(where + ", types 2 and 3", test::differ(lines[2] + lines[3], std::string()));
   }
   EXPECT_EQ(type_lines(ml, tt, 5 * 33)[1].substr(66), "    3.000000" + blank + "\n");
 }

@@ -7,9 +7,9 @@
 #include <unistd.h>
 #endif
 
-#include <cstring>
-
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "common/console.hpp"
 #include "common/file.hpp"
@@ -32,9 +32,11 @@ TEST(ErrorPause, WhenTheWindowClosesAtExit) {
       {2, true, false},   // started from a shell, which keeps the window open
       {3, true, false},  {0, true, false}, {0, false, false},
   };
+  test::run_log log;
   for (const auto& wc : cases) {
-    SCOPED_TRACE(std::to_string(wc.processes) + (wc.input_is_console ? ", console input" : ""));
-    EXPECT_EQ(window_closes_at_exit(wc.processes, wc.input_is_console), wc.waits);
+    log.add(std::to_string(wc.processes) + " processes" +
+                (wc.input_is_console ? ", console input" : ""),
+            test::differ(window_closes_at_exit(wc.processes, wc.input_is_console), wc.waits));
   }
 #ifndef _WIN32
   EXPECT_FALSE(window_closes_at_exit());
@@ -58,9 +60,10 @@ TEST(TableOpen, ConditionFromTheOpensErrno) {
       {dir + "/missing/charge.txt", ENOENT, c_open},  // a link into a folder that is not there
       {dir + "/charge.txt", ENXIO, c_open},           // a FIFO without a reader
   };
+  test::run_log log;
   for (const auto& tc : cases) {
-    SCOPED_TRACE(tc.name + ", errno " + std::to_string(tc.err));
-    EXPECT_EQ(write_open_cond(tc.name.c_str(), tc.err), tc.cond);
+    log.add(tc.name + ", errno " + std::to_string(tc.err),
+            test::differ(write_open_cond(tc.name.c_str(), tc.err), tc.cond));
   }
 }
 
@@ -75,12 +78,13 @@ TEST(ReadAt, ReadsAtTheOffsetItIsGiven) {
     std::size_t n;
     std::string got;
   } cases[] = {{4, 3, "456"}, {0, 2, "01"}, {8, 5, "89"}, {10, 1, ""}, {1000, 4, ""}};
+  test::run_log log;
   for (const auto& rc : cases) {
-    SCOPED_TRACE("offset " + std::to_string(rc.off));
     std::string out(rc.n, '#');
     const std::int64_t k = read_some_at(f.get(), rc.off, out.data(), rc.n);
-    ASSERT_GE(k, 0);
-    EXPECT_EQ(out.substr(0, static_cast<std::size_t>(k)), rc.got);
+    log.add("offset " + std::to_string(rc.off),
+            k < 0 ? "the read failed"
+                  : test::differ(out.substr(0, static_cast<std::size_t>(k)), rc.got));
   }
   char b[4];
   EXPECT_EQ(read_some_at(-1, 0, b, sizeof b), -1);
@@ -96,10 +100,13 @@ TEST(ErrorPause, ReadsOneLineAndEndsQuietlyAtTheEndOfInput) {
   }
 }
 
-#ifdef __linux__
-// A pipe as the table is widened to 1 MiB where the system allows it (always for root), else
-// left as wide as it was or wider.
+// A pipe as the table is widened to 1 MiB, or to the most the system lets any user give a
+// pipe (/proc/sys/fs/pipe-max-size) when that is less: root and other users alike.
 TEST(OutputFile, PipeWidened) {
+#if defined(__linux__) && defined(F_GETPIPE_SZ)
+  const std::string max_text = test::read_file("/proc/sys/fs/pipe-max-size");
+  if (max_text.empty()) GTEST_SKIP() << "no /proc/sys/fs/pipe-max-size";
+  const int most = std::min(1 << 20, std::stoi(max_text));
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   const int before = fcntl(p[1], F_GETPIPE_SZ);
@@ -107,12 +114,12 @@ TEST(OutputFile, PipeWidened) {
   const int after = fcntl(p[1], F_GETPIPE_SZ);
   close(p[0]);
   close(p[1]);
-  EXPECT_GE(after, before);
-  if (geteuid() == 0) {
-    EXPECT_EQ(after, 1 << 20);
-  }
-}
+  if (most <= before) GTEST_SKIP() << "a pipe is " << before << " bytes already, the most allowed";
+  EXPECT_EQ(after, most) << "from " << before << " bytes";
+#else
+  GTEST_SKIP() << "no F_GETPIPE_SZ: a pipe's size is the system's";
 #endif
+}
 
 #ifdef __linux__
 // On ext4 the room of a file is reserved a step ahead of its writes, not for all its bytes at

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -126,17 +127,68 @@ void run_log::add(std::string_view where, const std::string& diff, std::string_v
   if (!detail.empty()) first_.append("\n").append(detail);
 }
 
-dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block) {
-  auto read = [held = memory_reader(std::move(bytes)), &counts](std::int64_t at, char* out,
-                                                                std::size_t n) -> std::size_t {
-    const std::size_t k = held(at, out, n);
-    if (k == 0) return 0;
-    ++counts.reads;
-    counts.bytes += static_cast<std::int64_t>(k);
-    counts.largest = std::max(counts.largest, k);
+namespace {
+
+// A counting reader of `bytes` into `counts` that fails the test at the first reading past the
+// budget in a test; `owner`, if any, holds the counts for as long as the reader lives.
+text_source::reader budget_reader(std::string bytes, source_counts& counts, std::size_t block,
+                                  const std::string& path,
+                                  std::shared_ptr<source_counts> owner = nullptr) {
+  return [inner = twin::counted_reader(std::move(bytes), counts), &counts, block, path,
+          owner = std::move(owner)](std::int64_t at, char* out, std::size_t n) -> std::size_t {
+    const bool within = counts.overrun.empty();
+    const std::size_t k = inner(at, out, n);
+    // Once a test: under a buffer that keeps too little, every reading of a table runs over.
+    static std::string reported;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test =
+        info == nullptr ? "" : std::string(info->test_suite_name()) + "." + info->name();
+    if (within && !counts.overrun.empty() && test != reported) {
+      reported = test;
+      ADD_FAILURE() << path << ", block " << block << ": " << counts.overrun;
+    }
     return k;
   };
-  return dump_cursor(text_source(std::move(read), "mem"), block);
+}
+
+}  // namespace
+
+dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block,
+                         std::string path) {
+  text_source::reader read = budget_reader(std::move(bytes), counts, block, path);
+  return dump_cursor(text_source(std::move(read), std::move(path)), block);
+}
+
+dump_cursor held_dump(std::string bytes, std::string path, std::size_t block) {
+  auto counts = std::make_shared<source_counts>();
+  source_counts& n = *counts;
+  text_source::reader read = budget_reader(std::move(bytes), n, block, path, std::move(counts));
+  return dump_cursor(text_source(std::move(read), std::move(path)), block);
+}
+
+std::string shown(std::string_view text) {
+  std::string s = "[";
+  const std::size_t most = 60;
+  for (std::size_t i = 0; i < text.size() && i < most; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\n') {
+      s += "\\n";
+    } else if (b == '\r') {
+      s += "\\r";
+    } else if (b == '\t') {
+      s += "\\t";
+    } else if (b < 32 || b >= 127) {
+      const char* hex = "0123456789abcdef";
+      s += "\\x";
+      s += hex[b >> 4];
+      s += hex[b & 15];
+    } else {
+      s += static_cast<char>(b);
+    }
+  }
+  s += "]";
+  if (text.size() > most) s += "... (" + std::to_string(text.size()) + " bytes)";
+  return s;
 }
 
 }  // namespace chg::test

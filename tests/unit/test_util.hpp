@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "../plain/counted_source.hpp"
 #include "common/console.hpp"
 #include "common/fatal.hpp"
 #include "text/cursor.hpp"
@@ -47,18 +48,31 @@ std::string unpadded(const std::array<char, N>& text) {
 // code unit (so bytes from 128 on stand for those code points).
 std::string utf16(std::string_view text, bool little_endian);
 
-// What a counting source was asked for: the reads that brought bytes, the bytes they brought
-// (each time they were read), and the most any one read brought. Taken outside the cursor, so
-// that a loop the cursor adds cannot forget to count.
-struct source_counts {
-  std::int64_t reads = 0;
-  std::int64_t bytes = 0;
-  std::size_t largest = 0;
-};
+// What a counting source was asked for, and its budget (counted_source.hpp).
+using source_counts = twin::source_counts;
 
-// A cursor over `bytes`, read through memory_reader as memory_dump reads, whose source
-// counts into `counts`.
-dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block = dump_block);
+// A cursor over `bytes`, named `path` in diagnostics, read through a counting source (as
+// memory_dump reads) that counts into `counts`. A reading past the source's budget fails the
+// test where it happens, the first time in a test, saying where; the source then gives no more
+// bytes, and the reading ends.
+dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block = dump_block,
+                         std::string path = "mem");
+
+// A cursor over `bytes` held in memory, named `path` in diagnostics, as memory_dump reads them
+// but through a counting source of its own: a reading that goes on without end fails the test
+// (as counted_dump says) rather than hanging it.
+dump_cursor held_dump(std::string bytes, std::string path = "mem", std::size_t block = dump_block);
+
+// `text` as a failure shows it: in brackets, control bytes and bytes from 128 on escaped, a
+// long text cut to its first 60 characters and its length.
+std::string shown(std::string_view text);
+
+// For a table's row: "" when got == want, else both, as gtest prints them.
+template <class A, class B>
+std::string differ(const A& got, const B& want) {
+  if (got == want) return "";
+  return "got " + ::testing::PrintToString(got) + ", want " + ::testing::PrintToString(want);
+}
 
 // `text` with each line feed made CR LF.
 std::string crlf(std::string_view text);
@@ -80,6 +94,10 @@ class run_log {
 
   // One run: `diff` is "" when it went well; `detail` follows the first failure's report.
   void add(std::string_view where, const std::string& diff, std::string_view detail = "");
+  // One run that went well, for a sweep too large to name each run.
+  void pass() { ++runs_; }
+  // Whether a run has failed so far.
+  bool failed() const { return failed_ > 0; }
 
  private:
   int runs_ = 0;

@@ -10,9 +10,9 @@
 
 #include "../plain/runs.hpp"
 #include "../plain/text_diff.hpp"
-#include "text/cursor.hpp"
 #include "output/charge_writer.hpp"
 #include "test_util.hpp"
+#include "text/cursor.hpp"
 
 namespace chg {
 namespace {
@@ -52,8 +52,10 @@ TEST(Twin, FailuresShowTheFirstDifferingLine) {
       {"a\nb\n", "a\nb", "line 2:\n  expected [b]\n  actual   [b] (no line feed)"},
       {"a\r\n", "a\n", "line 1:\n  expected [a\\x0d]\n  actual   [a]"},
   };
+  test::run_log log;
   for (const auto& fc : cases) {
-    EXPECT_EQ(twin::line_difference(fc.expected, fc.actual), fc.said) << fc.expected;
+    log.add(test::shown(fc.expected) + " against " + test::shown(fc.actual),
+            test::differ(twin::line_difference(fc.expected, fc.actual), std::string(fc.said)));
   }
   const std::string longer(200, 'y');
   EXPECT_EQ(twin::line_difference(longer, "z"),
