@@ -1,6 +1,7 @@
 // The operating-system calls on Linux and other POSIX systems.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -8,6 +9,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "common/sysio.hpp"
 #include "common/sysio_platform.hpp"
@@ -68,7 +70,8 @@ int open_read(const char* name, condition& cond) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || lseek(fd, 0, SEEK_CUR) < 0) {
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (!S_ISFIFO(st.st_mode) && lseek(fd, 0, SEEK_CUR) < 0)) {
     close(fd);
     cond = c_open;
     return -1;
@@ -138,6 +141,60 @@ void widen_pipe(int fd) {
 #else
   (void)fd;
 #endif
+}
+
+// A dump that streams: the FIFO's reads, and the temporary file for what is read again.
+
+bool is_fifo(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// The descriptor stays blocking for read_fifo: only this one read is made without waiting.
+std::int64_t read_fifo_now(int fd, char* p, std::size_t n) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return -1;
+  std::int64_t k = retry([&] { return read(fd, p, io_chunk(n)); });
+  if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) k = fifo_empty;
+  if (fcntl(fd, F_SETFL, flags) < 0) return -1;
+  return k;
+}
+
+bool fifo_writer_left(int fd) {
+#ifdef __linux__
+  // Linux reports a hang-up on a FIFO opened without waiting only once a writer has come and
+  // gone; before any writer came, poll reports nothing.
+  struct pollfd q = {fd, POLLIN, 0};
+  return retry([&] { return poll(&q, 1, 0); }) > 0 && (q.revents & POLLHUP) != 0;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+std::int64_t read_fifo(int fd, char* p, std::size_t n) {
+  return retry([&] { return read(fd, p, io_chunk(n)); });
+}
+
+std::string temp_folder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+int open_scratch(const std::string& folder, std::string& path, condition& cond) {
+  path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += "chgextract-dump.XXXXXX";
+  std::string made = path;  // mkstemp fills in the Xs
+  const int fd = mkstemp(made.data());
+  if (fd < 0) {
+    cond = write_open_cond(errno);
+    return -1;
+  }
+  path = made;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  unlink(made.c_str());
+  return fd;
 }
 
 }  // namespace chg

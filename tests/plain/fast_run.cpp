@@ -2,9 +2,12 @@
 // table written to a temporary file; and the comparison of the two runs.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -65,6 +68,26 @@ dump_cursor file_cursor(const setup& s) {
   return open_dump(path.c_str(), s.block, "/w/dump.txt");
 }
 
+// The dump as a stream: the pieces it gives run through uneven sizes, as a FIFO's reads bring
+// what the writer has written so far, so that their ends fall on every kind of byte.
+dump_cursor stream_cursor(const setup& s) {
+  struct pieces {
+    std::string bytes;
+    std::size_t at = 0;
+    std::size_t turn = 0;
+  };
+  auto p = std::make_shared<pieces>(pieces{std::string(s.dump)});
+  auto next = [p](char* out, std::size_t n) -> std::size_t {
+    static constexpr std::size_t sizes[] = {1, 4093, 2, 65536, 7, 300, 3};
+    const std::size_t k =
+        std::min({n, sizes[p->turn++ % std::size(sizes)], p->bytes.size() - p->at});
+    std::memcpy(out, p->bytes.data() + p->at, k);
+    p->at += k;
+    return k;
+  };
+  return dump_cursor(text_source::streamed(next, "/w/dump.txt", s.kept_in_memory), s.block);
+}
+
 using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 result fast_run(const setup& s) {
@@ -77,8 +100,9 @@ result fast_run(const setup& s) {
   console con{in.get(), said.get()};
   const std::string table = scratch("charge.txt");
   try {
-    dump_cursor c =
-        s.from_file ? file_cursor(s) : memory_dump(std::string(s.dump), "/w/dump.txt", s.block);
+    dump_cursor c = s.from_file  ? file_cursor(s)
+                    : s.streamed ? stream_cursor(s)
+                                 : memory_dump(std::string(s.dump), "/w/dump.txt", s.block);
     molecule_list ml = read_molecule_list(c, con);
     type_table tt = read_type_charges(c, con, ml);
     c.close();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "../plain/runs.hpp"
 #include "../plain/text_diff.hpp"
 #include "text/cursor.hpp"
+#include "text/text_source.hpp"
 #include "output/charge_writer.hpp"
 #include "test_util.hpp"
 
@@ -19,15 +21,28 @@ namespace {
 
 const std::size_t sweep[] = {1, 2, 3, 7, 64, 4096, dump_block};
 
-// Every run of the sweep, from memory, into the test's log; the real dumps also from a file.
+// What a streamed run at each block of the sweep keeps in memory: all, nothing (every byte
+// read back from the temporary file), or a little (the file takes over inside the dump). The
+// smallest blocks keep all: read back from the file a byte at a time, a real dump takes
+// seconds.
+const std::size_t kept[] = {stream_memory, stream_memory, stream_memory, 0, 4097, 0, 4097};
+static_assert(std::size(kept) == std::size(sweep));
+
+// Every run of the sweep, from memory and as a stream, into the test's log; the real dumps
+// also from a file.
 void same_runs(test::run_log& log, const std::string& where, const std::string& dump,
                const std::string& input = "\n\n\n\n\n\n", std::string_view detail = "") {
-  for (std::size_t block : sweep) {
+  for (std::size_t i = 0; i < std::size(sweep); ++i) {
     twin::setup s;
     s.dump = dump;
     s.input = input;
-    s.block = block;
-    log.add(where + ", block " + std::to_string(block), twin::compare_runs(s), detail);
+    s.block = sweep[i];
+    log.add(where + ", block " + std::to_string(s.block), twin::compare_runs(s), detail);
+    s.streamed = true;
+    s.kept_in_memory = kept[i];
+    log.add(where + ", block " + std::to_string(s.block) + ", streamed, " +
+                std::to_string(s.kept_in_memory) + " bytes kept in memory",
+            twin::compare_runs(s), detail);
   }
 }
 
