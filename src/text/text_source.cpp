@@ -41,8 +41,8 @@ text_source text_source::open(const char* name, std::string path) {
   return text_source(std::move(f), std::move(path));
 }
 
-// A FIFO without a writer is refused as it was before FIFOs were read: at once after the
-// grace, before a byte of the run's output.
+// A FIFO without a writer is refused as it was before FIFOs were read: an open failure, after
+// the grace, before the first line of the dump is looked for.
 text_source text_source::open_fifo(file f, std::string path) {
   auto kept = std::make_unique<spill_store>(stream_memory);
   if (!await_writer(f.get(), *kept, path)) fail(c_open, unit_dump, path);
@@ -107,6 +107,7 @@ std::size_t text_source::read_bytes(std::int64_t at, char* out, std::size_t n) {
 // the way, those from `at` on read straight into `out` and kept from there. A stream at its end
 // gives no more, as a file cut there.
 std::size_t text_source::read_streamed(std::int64_t at, char* out, std::size_t n) {
+  if (n == 0) return 0;  // a read of no bytes would look like the stream's end
   while (at >= kept_->size() && next_) {
     const std::int64_t gap = at - kept_->size();
     const std::size_t want = gap > 0 ? std::min(n, static_cast<std::size_t>(gap)) : n;
