@@ -32,6 +32,9 @@ struct setup {
   // sizes), keeping `kept_in_memory` of its bytes in memory and the rest in a temporary file.
   bool streamed = false;
   std::size_t kept_in_memory = 0;
+  // The fast run reads a real FIFO, opened by name as the program opens dump.txt, which a
+  // thread fills in pieces of uneven sizes.
+  bool from_fifo = false;
 };
 
 // The dump is named /w/dump.txt in diagnostics.

@@ -107,6 +107,14 @@ TEST(Twin, RealDumps) {
       log.add(where + ", against the golden table",
               fast.written ? twin::line_difference(golden, fast.table) : "no table written");
     }
+    // Through a real FIFO, as the program reads dump.txt, at every block of the sweep.
+    for (std::size_t block : sweep) {
+      twin::setup s;
+      s.dump = bytes;
+      s.block = block;
+      s.from_fifo = true;
+      log.add(p.string() + ", from a FIFO, block " + std::to_string(block), twin::compare_runs(s));
+    }
   }
 }
 
@@ -131,6 +139,10 @@ TEST(Twin, Utf16RealDumps) {
         s.from_file = true;
         twin::result fast = twin::fast_run(s);
         log.add(where + ", from a file", twin::difference(fast, twin::plain_run(s)));
+        twin::setup fifo = s;
+        fifo.from_file = false;
+        fifo.from_fifo = true;
+        log.add(where + ", from a FIFO", twin::compare_runs(fifo));
         twin::setup plain_text;
         plain_text.dump = text;
         log.add(where + ", against the plain text's console",
