@@ -12,6 +12,9 @@
 #   LEVELS         (environment) the inputs to run, default "L1 L2 L3 L2H L2D L4": L2H and L2D
 #                  are L2 with half and with twice its molecule types, to show the cost of type
 #                  sections growing linearly; L4 is thousands of small types of one molecule each
+#   JOB_LEVELS     (environment) the inputs of the third table, default "L1 L2" (those with a
+#                  topol.tpr); empty: no third table
+#   JOB_RUNS       (environment) runs of each job in the third table (default 5)
 #
 # The first table: the floor is what no program can beat: reading once, from the page cache,
 # the part of the dump that has to be read (through the last atom line of the last molecule
@@ -21,6 +24,11 @@
 # The second table: the same runs with the table written into TABLES_DIR, against the floor of
 # the same `dd` write of the table's size into that folder alone: there a program that
 # reserves the table's room before it writes can beat a plain write, and L1 and L3 must.
+# The third table: the user's whole job, from the run-input file to the table: the dump command
+# into dump.txt and then chgextract, against the dump command into a FIFO named dump.txt in the
+# background, with chgextract reading it at once (the job ends when both have ended). Both
+# tables must be the same; the FIFO's run must hold its peak memory within the README's bound
+# plus 64 MiB, and its job must take at most 0.15 of the file's on L1 and no longer on L2.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 tables=$root/build-bench/tables
@@ -44,9 +52,12 @@ case " $missing " in
   *" L3 "*) [ -s "$inputs/L1/dump.txt" ] || missing=" L1$missing" ;;
 esac
 
+job_levels=${JOB_LEVELS-L1 L2}
+job_runs=${JOB_RUNS:-5}
+
 need=()
 command -v /usr/bin/time >/dev/null || need+=(time)
-if [ -n "$missing" ]; then
+if [ -n "$missing" ] || { [ -n "$job_levels" ] && ! command -v gmx >/dev/null; }; then
   command -v gmx >/dev/null || need+=(gromacs)
   dpkg -L python-biopython-doc >/dev/null 2>&1 || need+=(python-biopython-doc)
 fi
@@ -143,6 +154,76 @@ for level in $levels; do
   rm -rf "$work"
 done
 echo "cores: $(nproc); medians of $runs runs"
+
+# job_level LEVEL WORK: JOB_RUNS runs of the user's job in WORK, each way, one line a run in
+# WORK/times: microseconds of the job through a file and through a FIFO, and the peak resident
+# KiB of chgextract in an untimed FIFO run beside. The dump command's own lines go to a log.
+job_level() {
+  local tpr=$inputs/$1/topol.tpr work=$2
+  rm -rf "$work"; mkdir -p "$work"
+  echo >"$work/enter"
+  cat "$tpr" >/dev/null  # into the page cache
+  cd "$work"
+  : >times
+  for ((i = 0; i < job_runs; i++)); do
+    rm -f dump.txt charge.txt
+    t0=$(now)
+    gmx dump -s "$tpr" >dump.txt 2>>gmx.log
+    "$bin" <enter >/dev/null
+    t1=$(now)
+    mv charge.txt charge.file
+    rm -f dump.txt
+    mkfifo dump.txt
+    t2=$(now)
+    gmx dump -s "$tpr" >dump.txt 2>>gmx.log &
+    "$bin" <enter >/dev/null
+    wait $! || true  # the dump command ends on the broken pipe
+    t3=$(now)
+    cmp -s charge.txt charge.file || { echo "$1: the FIFO's table differs from the file's" >&2; exit 1; }
+    gmx dump -s "$tpr" >dump.txt 2>>gmx.log &
+    /usr/bin/time -f %M -o rss "$bin" <enter >console.txt
+    wait $! || true
+    echo "$((t1 - t0)) $((t3 - t2)) $(cat rss)" >>times
+  done
+  rm -f dump.txt charge.txt charge.file
+  cd "$root"
+}
+
+# The README's bound of peak memory for a dump from a file: 16 MiB, 4 B a molecule and 8 B a
+# charge, the charges being the atom counts of the types in the console text WORK/console.txt.
+memory_bound() {
+  awk -F: -v m="$(value molecules "$inputs/$1/info.now")" '
+    /Number of atoms in molecular type/ { c += $2 }
+    END { print 16 + (4 * m + 8 * c) / 1048576 }' "$2/console.txt"
+}
+
+if [ -n "$job_levels" ]; then
+  printf '\nthe user'"'"'s job, gmx dump to chgextract, in %s (%s); TMPDIR %s\n' "$inputs/run" \
+    "$(stat -f -c %T "$inputs")" "${TMPDIR:-/tmp} ($(stat -f -c %T "${TMPDIR:-/tmp}"))"
+  printf '%-3s %10s | %9s %9s %9s %6s %6s | %8s %8s\n' level atoms file_s fifo_s ratio target ok \
+    rss_MiB limit_MiB
+  for level in $job_levels; do
+    if [ ! -s "$inputs/$level/topol.tpr" ]; then
+      echo "$level: no $inputs/$level/topol.tpr"
+      continue
+    fi
+    [ -s "$inputs/$level/info.now" ] ||
+      sh "$root/bench/dump_info.sh" "$inputs/$level/dump.txt" >"$inputs/$level/info.now"
+    work=$inputs/run/job-$level
+    job_level "$level" "$work"
+    by_file=$(awk '{ print $1 }' "$work/times" | median)
+    by_fifo=$(awk '{ print $2 }' "$work/times" | median)
+    rss=$(awk '{ print $3 }' "$work/times" | median)
+    case $level in L1) target=0.15 ;; *) target=1.0 ;; esac
+    awk -v l="$level" -v a="$(value atoms "$inputs/$level/info.now")" -v f="$by_file" \
+        -v p="$by_fifo" -v g="$target" -v r="$rss" -v b="$(memory_bound "$level" "$work")" 'BEGIN {
+      limit = b + 64; ratio = p / f
+      printf "%-3s %10d | %9.3f %9.3f %9.3f %6s %6s | %8.1f %8.1f\n", l, a, f / 1e6, p / 1e6, ratio, g,
+        (ratio <= g && r / 1024 <= limit) ? "yes" : "NO", r / 1024, limit }'
+    rm -rf "$work"
+  done
+  echo "medians of $job_runs runs"
+fi
 # The label search's byte choice on the inputs of many types: memchr for a label's rarest byte
 # against std::string_view::find and the other ways label_scan times.
 scan=()

@@ -12,6 +12,7 @@ namespace chg {
 // Units named in diagnostics.
 constexpr int unit_dump = 10;
 constexpr int unit_charge = 11;
+constexpr int unit_spill = 12;  // the temporary file that keeps a streamed dump's bytes
 constexpr int unit_stdin = -4;
 constexpr int unit_stdout = -1;
 constexpr int unit_slice = -5;

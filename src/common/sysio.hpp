@@ -39,7 +39,7 @@ void guard_std_streams();
 
 // Opens `name` for reading only; returns the descriptor, or -1 with the condition number of the
 // failure in `cond` (file not found, permission denied, open failure). A file that cannot be
-// read again from its start (a pipe, a terminal) is an open failure.
+// read again from its start (a terminal) is an open failure, except a FIFO (below).
 int open_read(const char* name, condition& cond);
 
 // Creates `name` or empties it, for writing; new files get read and write permission for
@@ -86,5 +86,39 @@ void set_up_signals();
 
 // The file whose reserved room a stop gives back before the run ends: `fd`, or none for -1.
 void guard_room(int fd);
+
+// A dump that streams: a FIFO named as the dump, which the dump command fills as the run reads
+// it. It is read once, front to back, and what the run reads again is kept (text_source). A
+// POSIX system's; Windows has no FIFO in a folder, and there is_fifo is false.
+
+// True when `fd` is a FIFO.
+bool is_fifo(int fd);
+
+// What read_fifo_now gives when a writer holds the FIFO open but has nothing written yet.
+constexpr std::int64_t fifo_empty = -2;
+
+// One read of up to n bytes of the FIFO `fd` that does not wait: the count; 0 when no process
+// holds it open for writing; fifo_empty when one does and there is nothing to read yet; -1 on
+// an error.
+std::int64_t read_fifo_now(int fd, char* p, std::size_t n);
+
+// True when a writer opened the FIFO and closed it again since it was opened here, so that an
+// empty read means an empty stream and not a writer still to come. Linux tells this (a hang-up
+// seen by poll); elsewhere it is always false.
+bool fifo_writer_left(int fd);
+
+// One read of up to n bytes of the FIFO, waiting for its writer as long as one holds it open:
+// the count, 0 at its end (no writer any more), -1 on an error.
+std::int64_t read_fifo(int fd, char* p, std::size_t n);
+
+// The folder for temporary files: TMPDIR when it is set and not empty, else /tmp.
+std::string temp_folder();
+
+// Makes a new file in `folder` for reading and writing that no name leads to (its name is
+// removed at once, so that the system deletes it when it is closed, also when the run is
+// killed). Returns the descriptor with the name it was made under in `path`, or -1 with the
+// condition of the failure in `cond` (permission denied, open failure) and `path` the name as
+// it was to be.
+int open_scratch(const std::string& folder, std::string& path, condition& cond);
 
 }  // namespace chg

@@ -1,7 +1,9 @@
-// The operating-system calls of Linux alone, beside sysio_posix.cpp: reserving a table's blocks
-// and widening a pipe. CMake builds sysio_other_posix.cpp in their place on other POSIX systems.
+// The operating-system calls of Linux alone, beside sysio_posix.cpp: reserving a table's blocks,
+// widening a pipe, and telling that a FIFO's writer has come and gone. CMake builds
+// sysio_other_posix.cpp in their place on other POSIX systems.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -40,6 +42,13 @@ void widen_pipe(int fd) {
 #else
   (void)fd;
 #endif
+}
+
+bool fifo_writer_left(int fd) {
+  // Linux reports a hang-up on a FIFO opened without waiting only once a writer has come and
+  // gone; before any writer came, poll reports nothing.
+  struct pollfd q = {fd, POLLIN, 0};
+  return retry([&] { return poll(&q, 1, 0); }) > 0 && (q.revents & POLLHUP) != 0;
 }
 
 }  // namespace chg

@@ -1,5 +1,6 @@
 // The calls sysio_linux.cpp makes with Linux's own interfaces, on the other POSIX systems: there
-// nothing is reserved and no pipe is widened.
+// nothing is reserved, no pipe is widened, and a FIFO's writer that came and went is not told
+// from one still to come.
 
 #include "common/sysio.hpp"
 
@@ -12,5 +13,9 @@ bool room_pays(int) {
 void reserve_room(int, std::int64_t, std::int64_t) {}
 
 void widen_pipe(int) {}
+
+bool fifo_writer_left(int) {
+  return false;
+}
 
 }  // namespace chg

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "common/sysio.hpp"
 #include "common/sysio_platform.hpp"
@@ -69,7 +70,8 @@ int open_read(const char* name, condition& cond) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || lseek(fd, 0, SEEK_CUR) < 0) {
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (!S_ISFIFO(st.st_mode) && lseek(fd, 0, SEEK_CUR) < 0)) {
     close(fd);
     cond = c_open;
     return -1;
@@ -151,6 +153,48 @@ void set_up_signals() {
 
 void guard_room(int fd) {
   guarded_fd = fd;
+}
+
+// A dump that streams: the FIFO's reads, and the temporary file for what is read again.
+
+bool is_fifo(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// The descriptor stays blocking for read_fifo: only this one read is made without waiting.
+std::int64_t read_fifo_now(int fd, char* p, std::size_t n) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return -1;
+  std::int64_t k = retry([&] { return read(fd, p, io_chunk(n)); });
+  if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) k = fifo_empty;
+  if (fcntl(fd, F_SETFL, flags) < 0) return -1;
+  return k;
+}
+
+std::int64_t read_fifo(int fd, char* p, std::size_t n) {
+  return retry([&] { return read(fd, p, io_chunk(n)); });
+}
+
+std::string temp_folder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+int open_scratch(const std::string& folder, std::string& path, condition& cond) {
+  path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += "chgextract-dump.XXXXXX";
+  std::string made = path;  // mkstemp fills in the Xs
+  const int fd = mkstemp(made.data());
+  if (fd < 0) {
+    cond = write_open_cond(errno);
+    return -1;
+  }
+  path = made;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  unlink(made.c_str());
+  return fd;
 }
 
 }  // namespace chg

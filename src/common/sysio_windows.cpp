@@ -117,4 +117,32 @@ void set_up_signals() {}
 
 void guard_room(int) {}
 
+// Windows has no FIFO in a folder: no dump streams, and nothing is kept in a temporary file.
+
+bool is_fifo(int) {
+  return false;
+}
+
+std::int64_t read_fifo_now(int, char*, std::size_t) {
+  return -1;
+}
+
+bool fifo_writer_left(int) {
+  return false;
+}
+
+std::int64_t read_fifo(int, char*, std::size_t) {
+  return -1;
+}
+
+std::string temp_folder() {
+  return ".";
+}
+
+int open_scratch(const std::string&, std::string& path, condition& cond) {
+  path.clear();
+  cond = c_open;
+  return -1;
+}
+
 }  // namespace chg

@@ -15,10 +15,6 @@ dump_cursor open_dump(const char* name, std::size_t block, std::string path) {
   return dump_cursor(text_source::open(name, std::move(path)), block);
 }
 
-dump_cursor memory_dump(std::string bytes, std::string path, std::size_t block) {
-  return dump_cursor(text_source(memory_reader(std::move(bytes)), std::move(path)), block);
-}
-
 namespace {
 
 // The offset just past the next line feed at or after p, or the end of the file.

@@ -111,9 +111,4 @@ class dump_cursor {
 // when one is given.
 dump_cursor open_dump(const char* name, std::size_t block = dump_block, std::string path = {});
 
-// Test seams:
-
-// A cursor over `bytes`, named `path` in diagnostics, read through the same buffer as a file.
-dump_cursor memory_dump(std::string bytes, std::string path, std::size_t block = dump_block);
-
 }  // namespace chg

@@ -46,6 +46,8 @@ std::string check_one(const std::uint8_t* data, std::size_t size) {
   s.input = input;
   s.block = blocks[pick % 7];
   s.from_file = pick / 42 == 5;  // now and then through a real file
+  s.streamed = pick / 42 == 4;   // or as a stream, kept partly in a temporary file
+  s.kept_in_memory = 4097;
   s.max_rows = max_written;
   twin::result fast = twin::fast_run(s);
   std::string diff = twin::difference(fast, twin::plain_run(s));

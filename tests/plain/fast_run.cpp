@@ -1,12 +1,21 @@
 // The fast run: the program's own stages and writer, with the console kept in memory and the
 // table written to a temporary file; and the comparison of the two runs.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "common/fatal.hpp"
 #include "counted_source.hpp"
@@ -71,6 +80,70 @@ dump_cursor file_cursor(const setup& s) {
   return open_dump(path.c_str(), s.block, "/w/dump.txt");
 }
 
+// The dump as a stream: the pieces it gives run through uneven sizes, as a FIFO's reads bring
+// what the writer has written so far, so that their ends fall on every kind of byte.
+dump_cursor stream_cursor(const setup& s) {
+  struct pieces {
+    std::string bytes;
+    std::size_t at = 0;
+    std::size_t turn = 0;
+  };
+  auto p = std::make_shared<pieces>(pieces{std::string(s.dump)});
+  auto next = [p](char* out, std::size_t n) -> std::size_t {
+    static constexpr std::size_t sizes[] = {1, 4093, 2, 65536, 7, 300, 3};
+    const std::size_t k =
+        std::min({n, sizes[p->turn++ % std::size(sizes)], p->bytes.size() - p->at});
+    std::memcpy(out, p->bytes.data() + p->at, k);
+    p->at += k;
+    return k;
+  };
+  return dump_cursor(text_source::streamed(next, "/w/dump.txt", s.kept_in_memory), s.block);
+}
+
+// The writer of a real FIFO: a thread that writes the dump in pieces of uneven sizes once the
+// run has opened it, and stops where the run closes it (a broken pipe, its signal ignored for
+// the while). It is done when it goes out of scope.
+class fifo_feed {
+ public:
+  explicit fifo_feed(std::string_view bytes) : path_(scratch("fifo.txt")) {
+    if (mkfifo(path_.c_str(), 0600) != 0) std::abort();
+    was_ = std::signal(SIGPIPE, SIG_IGN);
+    writer_ = std::thread([this, bytes] { feed(bytes); });
+  }
+  fifo_feed(const fifo_feed&) = delete;
+  fifo_feed& operator=(const fifo_feed&) = delete;
+  ~fifo_feed() {
+    writer_.join();
+    std::remove(path_.c_str());
+    std::signal(SIGPIPE, was_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  void feed(std::string_view bytes) {
+    int fd = -1;
+    // A FIFO opens for writing without waiting only once it has a reader.
+    for (int i = 0; i < 10000 && fd < 0; ++i) {
+      fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    static constexpr std::size_t sizes[] = {1, 4093, 2, 65536, 7, 300, 3};
+    for (std::size_t at = 0, turn = 0; at < bytes.size();) {
+      const std::size_t k = std::min(sizes[turn++ % std::size(sizes)], bytes.size() - at);
+      const auto w = write(fd, bytes.data() + at, k);
+      if (w <= 0) break;
+      at += static_cast<std::size_t>(w);
+    }
+    close(fd);
+  }
+
+  std::string path_;
+  void (*was_)(int) = SIG_DFL;
+  std::thread writer_;
+};
+
 using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 result fast_run(const setup& s) {
@@ -87,10 +160,14 @@ result fast_run(const setup& s) {
     return out;
   }
   source_counts counts;
+  std::optional<fifo_feed> fifo;
+  if (s.from_fifo) fifo.emplace(s.dump);
   try {
     dump_cursor c =
-        s.from_file
-            ? file_cursor(s)
+        fifo          ? open_dump(fifo->path().c_str(), s.block, "/w/dump.txt")
+        : s.from_file ? file_cursor(s)
+        : s.streamed
+            ? stream_cursor(s)
             : dump_cursor(text_source(counted_reader(std::string(s.dump), counts), "/w/dump.txt"),
                           s.block);
     molecule_list ml = read_molecule_list(c, con);

@@ -1,14 +1,17 @@
 #include "common/sysio.hpp"
 
-#ifdef __linux__
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/vfs.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "common/console.hpp"
@@ -152,6 +155,55 @@ TEST(OutputFile, RoomReservedAStepAhead) {
   f.close();
   const auto [size, disk] = on_disk();
   EXPECT_EQ(disk, size);
+}
+#endif
+
+#ifndef _WIN32
+// A FIFO opens at once, and reads that do not wait tell a writer that has written nothing yet
+// from none; a writer that came and went shows (on Linux) apart from one still to come.
+TEST(Fifo, ReadsThatDoNotWaitTellTheWriter) {
+  const std::string name = test::temp_dir() + "/dump.txt";
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  condition cond = c_perm;
+  file r(open_read(name.c_str(), cond));
+  ASSERT_TRUE(r.is_open());
+  EXPECT_TRUE(is_fifo(r.get()));
+  char b[8];
+  EXPECT_EQ(read_fifo_now(r.get(), b, sizeof b), 0);  // no writer yet
+  EXPECT_FALSE(fifo_writer_left(r.get()));
+  file w(open(name.c_str(), O_WRONLY | O_NONBLOCK));
+  ASSERT_TRUE(w.is_open());
+  EXPECT_EQ(read_fifo_now(r.get(), b, sizeof b), fifo_empty);
+  ASSERT_EQ(write(w.get(), "abc", 3), 3);
+  EXPECT_EQ(read_fifo_now(r.get(), b, 2), 2);
+  EXPECT_EQ(read_fifo(r.get(), b, sizeof b), 1);  // what is there, without waiting for more
+  EXPECT_EQ(b[0], 'c');
+  w.close();
+  EXPECT_EQ(read_fifo_now(r.get(), b, sizeof b), 0);
+  EXPECT_EQ(read_fifo(r.get(), b, sizeof b), 0);
+#ifdef __linux__
+  EXPECT_TRUE(fifo_writer_left(r.get()));
+#endif
+  // A regular file is none, and neither is a terminal, which stays refused.
+  file f(open_read(test::temp_file("x").c_str(), cond));
+  EXPECT_FALSE(is_fifo(f.get()));
+  cond = c_perm;
+  if (access("/dev/tty", R_OK) == 0) {
+    EXPECT_FALSE(file(open_read("/dev/tty", cond)).is_open());
+  }
+}
+
+// The temporary file's folder: TMPDIR, unless it is empty or unset.
+TEST(Fifo, TemporaryFolder) {
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was != nullptr ? was : "";
+  setenv("TMPDIR", "/some/where", 1);
+  EXPECT_EQ(temp_folder(), "/some/where");
+  setenv("TMPDIR", "", 1);
+  EXPECT_EQ(temp_folder(), "/tmp");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(temp_folder(), "/tmp");
+  if (was != nullptr) setenv("TMPDIR", saved.c_str(), 1);
 }
 #endif
 

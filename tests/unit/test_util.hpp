@@ -51,15 +51,15 @@ std::string utf16(std::string_view text, bool little_endian);
 // What a counting source was asked for, and its budget (counted_source.hpp).
 using source_counts = twin::source_counts;
 
-// A cursor over `bytes`, named `path` in diagnostics, read through a counting source (as
-// memory_dump reads) that counts into `counts`. A reading past the source's budget fails the
+// A cursor over `bytes`, named `path` in diagnostics, read through a counting source, the
+// same buffer as a file, that counts into `counts`. A reading past the source's budget fails the
 // test where it happens, the first time in a test, saying where; the source then gives no more
 // bytes, and the reading ends.
 dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block = dump_block,
                          std::string path = "mem");
 
-// A cursor over `bytes` held in memory, named `path` in diagnostics, as memory_dump reads them
-// but through a counting source of its own: a reading that goes on without end fails the test
+// A cursor over `bytes` held in memory, named `path` in diagnostics, read through a
+// counting source of its own: a reading that goes on without end fails the test
 // (as counted_dump says) rather than hanging it.
 dump_cursor held_dump(std::string bytes, std::string path = "mem", std::size_t block = dump_block);
 

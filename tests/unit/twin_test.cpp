@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,21 +14,35 @@
 #include "output/charge_writer.hpp"
 #include "test_util.hpp"
 #include "text/cursor.hpp"
+#include "text/text_source.hpp"
 
 namespace chg {
 namespace {
 
 const std::size_t sweep[] = {1, 2, 3, 7, 64, 4096, dump_block};
 
-// Every run of the sweep, from memory, into the test's log; the real dumps also from a file.
+// What a streamed run at each block of the sweep keeps in memory: all, nothing (every byte
+// read back from the temporary file), or a little (the file takes over inside the dump). The
+// smallest blocks keep all: read back from the file a byte at a time, a real dump takes
+// seconds.
+const std::size_t kept[] = {stream_memory, stream_memory, stream_memory, 0, 4097, 0, 4097};
+static_assert(std::size(kept) == std::size(sweep));
+
+// Every run of the sweep, from memory and as a stream, into the test's log; the real dumps
+// also from a file.
 void same_runs(test::run_log& log, const std::string& where, const std::string& dump,
                const std::string& input = "\n\n\n\n\n\n", std::string_view detail = "") {
-  for (std::size_t block : sweep) {
+  for (std::size_t i = 0; i < std::size(sweep); ++i) {
     twin::setup s;
     s.dump = dump;
     s.input = input;
-    s.block = block;
-    log.add(where + ", block " + std::to_string(block), twin::compare_runs(s), detail);
+    s.block = sweep[i];
+    log.add(where + ", block " + std::to_string(s.block), twin::compare_runs(s), detail);
+    s.streamed = true;
+    s.kept_in_memory = kept[i];
+    log.add(where + ", block " + std::to_string(s.block) + ", streamed, " +
+                std::to_string(s.kept_in_memory) + " bytes kept in memory",
+            twin::compare_runs(s), detail);
   }
 }
 
@@ -94,6 +109,14 @@ TEST(Twin, RealDumps) {
       log.add(where + ", against the golden table",
               fast.written ? twin::line_difference(golden, fast.table) : "no table written");
     }
+    // Through a real FIFO, as the program reads dump.txt, at every block of the sweep.
+    for (std::size_t block : sweep) {
+      twin::setup s;
+      s.dump = bytes;
+      s.block = block;
+      s.from_fifo = true;
+      log.add(p.string() + ", from a FIFO, block " + std::to_string(block), twin::compare_runs(s));
+    }
   }
 }
 
@@ -118,6 +141,10 @@ TEST(Twin, Utf16RealDumps) {
         s.from_file = true;
         twin::result fast = twin::fast_run(s);
         log.add(where + ", from a file", twin::difference(fast, twin::plain_run(s)));
+        twin::setup fifo = s;
+        fifo.from_file = false;
+        fifo.from_fifo = true;
+        log.add(where + ", from a FIFO", twin::compare_runs(fifo));
         twin::setup plain_text;
         plain_text.dump = text;
         log.add(where + ", against the plain text's console",

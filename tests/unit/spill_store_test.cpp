@@ -1,0 +1,154 @@
+// The spill store: a stream's bytes kept in memory up to a bound and beyond it in a temporary
+// file, read back at their offsets; the fatal errors of a temporary file that cannot be made or
+// written; and a streamed source read at any offset.
+#include "text/spill_store.hpp"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "common/fatal.hpp"
+#include "test_util.hpp"
+#include "text/text_source.hpp"
+
+namespace chg {
+namespace {
+
+// Bytes that differ from their neighbours and from those a piece's length away.
+std::string pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
+  return s;
+}
+
+// Every read back gives the bytes appended at its offset, across the memory's pieces, into the
+// file and across the two, whatever the sizes of the appends.
+TEST(SpillStore, ReadsBackWhatWasAppended) {
+  const std::size_t mib = std::size_t{1} << 20;
+  const struct {
+    std::size_t in_memory;
+    std::size_t size;
+  } cases[] = {{0, 5000}, {1, 5000}, {4097, 20000}, {20000, 20000}, {2 * mib + 5, 3 * mib}};
+  const std::size_t appends[] = {1, 4095, 3, 65536, 2, 700};
+  test::run_log log;
+  for (const auto& sc : cases) {
+    const std::string bytes = pattern(sc.size);
+    spill_store st(sc.in_memory, test::temp_dir());
+    for (std::size_t at = 0, i = 0; at < bytes.size(); ++i) {
+      const std::size_t k = std::min(appends[i % std::size(appends)], bytes.size() - at);
+      st.append(bytes.data() + at, k);
+      at += k;
+    }
+    const std::string where = std::to_string(sc.in_memory) + " bytes in memory";
+    log.add(where + ", size", st.size() == static_cast<std::int64_t>(sc.size) ? "" : "wrong");
+    // Around each place a piece or the memory ends, and reads that run past the end.
+    std::vector<std::size_t> at = {0, 1, sc.in_memory, sc.size - 1, sc.size};
+    for (std::size_t edge = mib; edge < sc.size; edge += mib) at.push_back(edge);
+    for (std::size_t a0 : std::vector<std::size_t>(at)) {
+      for (std::size_t d : {1u, 2u, 4097u}) at.push_back(a0 >= d ? a0 - d : 0);
+    }
+    for (std::size_t a : at) {
+      for (std::size_t n : {std::size_t{1}, std::size_t{3}, std::size_t{8192}, 2 * mib}) {
+        std::string got(n, '#');
+        got.resize(st.read_at(static_cast<std::int64_t>(a), got.data(), n));
+        const std::string want = a < sc.size ? bytes.substr(a, n) : "";
+        log.add(where + ", " + std::to_string(n) + " bytes at " + std::to_string(a),
+                got == want ? "" : "got " + std::to_string(got.size()) + " bytes, not the kept");
+      }
+    }
+  }
+}
+
+// The temporary file has no name: nothing of it is left in its folder, even while it is used.
+TEST(SpillStore, TemporaryFileHasNoName) {
+  const std::string dir = test::temp_dir();
+  spill_store st(0, dir);
+  st.append("abc", 3);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  char b[3];
+  EXPECT_EQ(st.read_at(0, b, 3), 3u);
+  EXPECT_EQ(std::string(b, 3), "abc");
+}
+
+// A folder where no file can be made: open failure on unit 12, naming the file as it was to
+// be. No file is made while the bytes fit in memory.
+TEST(SpillStore, FolderThatCannotHoldIt) {
+  const std::string dir = test::temp_dir() + "/missing";
+  spill_store st(4, dir);
+  st.append("abcd", 4);
+  auto e = test::fatal_of([&] { st.append("e", 1); });
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->cond, c_open);
+  EXPECT_EQ(e->text, "open failure, unit 12, file " + dir + "/chgextract-dump.XXXXXX");
+}
+
+// A file that cannot be written (a full disk; here a file-size limit, with its signal ignored
+// as a full disk sends none): error during write on unit 12, naming the file.
+TEST(SpillStore, WriteThatFails) {
+  const std::string dir = test::temp_dir();
+  struct rlimit was;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
+  struct rlimit small = was;
+  small.rlim_cur = 65536;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string bytes = pattern(100000);
+  spill_store st(1000, dir);
+  auto e = test::fatal_of([&] { st.append(bytes.data(), bytes.size()); });
+  setrlimit(RLIMIT_FSIZE, &was);
+  sigaction(SIGXFSZ, &old, nullptr);
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->cond, c_write);
+  const std::string named = "error during write, unit 12, file " + dir + "/chgextract-dump.";
+  EXPECT_EQ(e->text.substr(0, named.size()), named);
+  EXPECT_EQ(e->text.size(), named.size() + 6) << e->text;
+}
+
+// A streamed source gives the bytes at whatever offset it is asked for, forward past what it
+// has read, back to the start, past the end, and asks the stream for each byte once.
+TEST(StreamedSource, ReadsAtAnyOffsetAndAsksForEachByteOnce) {
+  const std::string bytes = pattern(10000);
+  std::size_t at = 0;
+  std::size_t asked = 0;
+  auto next = [&](char* out, std::size_t n) -> std::size_t {
+    const std::size_t k = std::min({n, std::size_t{777}, bytes.size() - at});
+    std::memcpy(out, bytes.data() + at, k);
+    at += k;
+    asked += k;
+    return k;
+  };
+  for (std::size_t in_memory : {std::size_t{0}, std::size_t{3000}, stream_memory}) {
+    at = asked = 0;
+    text_source src = text_source::streamed(next, "mem", in_memory);
+    test::run_log log;
+    const std::string where = std::to_string(in_memory) + " bytes in memory, ";
+    const struct {
+      std::int64_t at;
+      std::size_t n;
+    } reads[] = {{5000, 100}, {0, 10},    {2990, 20}, {4000, 3000},
+                 {9990, 50},  {10000, 5}, {12000, 5}};
+    for (const auto& r : reads) {
+      std::string got(r.n, '#');
+      got.resize(src.read_at(r.at, got.data(), r.n));
+      const auto a = static_cast<std::size_t>(r.at);
+      const std::string want = a < bytes.size() ? bytes.substr(a, r.n) : "";
+      // A read may give fewer bytes than asked for, never others.
+      const bool ok = !got.empty() ? want.substr(0, got.size()) == got : want.empty();
+      log.add(where + std::to_string(r.n) + " bytes at " + std::to_string(r.at),
+              ok ? "" : "got " + std::to_string(got.size()) + " other bytes");
+    }
+    log.add(where + "bytes asked of the stream",
+            asked == bytes.size()
+                ? ""
+                : std::to_string(asked) + ", not " + std::to_string(bytes.size()));
+  }
+}
+
+}  // namespace
+}  // namespace chg
