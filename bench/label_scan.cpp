@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/label_search.hpp"
 #include "stages/labels.hpp"
+#include "text/label_search.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "common/console.hpp"
 #include "common/fatal.hpp"
 #include "common/sysio.hpp"
-#include "stages/dump_reader.hpp"
 #include "output/charge_writer.hpp"
+#include "stages/dump_reader.hpp"
 
 namespace {
 

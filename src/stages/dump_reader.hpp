@@ -2,9 +2,9 @@
 // stages that turn dump.txt into the molecule list and the type charges.
 #pragma once
 
-#include "text/cursor.hpp"
 #include "fields/line_fields.hpp"
 #include "fields/slice_fields.hpp"
-#include "text/label_search.hpp"
 #include "stages/molecule_list.hpp"
 #include "stages/type_charges.hpp"
+#include "text/cursor.hpp"
+#include "text/label_search.hpp"

@@ -1,9 +1,8 @@
-#include "fields/line_fields.hpp"
-#include "fields/slice_fields.hpp"
-
 #include <cmath>
 #include <string>
 
+#include "fields/line_fields.hpp"
+#include "fields/slice_fields.hpp"
 #include "test_util.hpp"
 #include "text/cursor.hpp"
 

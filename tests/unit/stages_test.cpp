@@ -1,7 +1,6 @@
 #ifdef __linux__
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #endif
 
 #include <csignal>
@@ -456,8 +455,7 @@ TEST(ChargeTable, FailedWriteLeavesNoFileOpen) {
 // would be 33 MB.
 TEST(ChargeTable, CutShortKeepsNoReservedRoom) {
   const std::string dir = test::temp_dir();
-  struct statfs fs;
-  if (statfs(dir.c_str(), &fs) != 0 || fs.f_type != 0xEF53) GTEST_SKIP() << "not on ext4";
+  if (!test::on_ext4(dir)) GTEST_SKIP() << "not on ext4";
   const std::string path = dir + "/charge.txt";
   molecule_list ml{333334, {{0, 333334}}};
   type_table tt{3, {{-0.8476, 0.4238, 0.4238}}};

@@ -5,9 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#ifdef __linux__
-#include <sys/vfs.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -130,8 +127,7 @@ TEST(OutputFile, PipeWidened) {
 // short of the bytes it was opened for keeps none. Here 1 GiB is promised, 80 MiB written.
 TEST(OutputFile, RoomReservedAStepAhead) {
   const std::string dir = test::temp_dir();
-  struct statfs fs;
-  if (statfs(dir.c_str(), &fs) != 0 || fs.f_type != 0xEF53) GTEST_SKIP() << "not on ext4";
+  if (!test::on_ext4(dir)) GTEST_SKIP() << "not on ext4";
   const std::string path = dir + "/charge.txt";
   auto on_disk = [&] {
     struct stat st;

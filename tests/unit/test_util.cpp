@@ -1,5 +1,9 @@
 #include "test_util.hpp"
 
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +38,16 @@ std::string temp_dir() {
   std::filesystem::create_directories(dir);
   made.dirs.push_back(dir);
   return dir.string();
+}
+
+bool on_ext4(const std::string& dir) {
+#ifdef __linux__
+  struct statfs fs;
+  return statfs(dir.c_str(), &fs) == 0 && fs.f_type == 0xEF53;  // EXT4_SUPER_MAGIC
+#else
+  (void)dir;
+  return false;
+#endif
 }
 
 std::string temp_file(std::string_view bytes, std::string_view name) {

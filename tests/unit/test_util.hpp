@@ -24,6 +24,10 @@ std::string temp_file(std::string_view bytes, std::string_view name = "dump.txt"
 // A fresh, empty temporary folder.
 std::string temp_dir();
 
+// Whether `dir` is on ext4, where the table's room is reserved before it is written (always
+// false off Linux).
+bool on_ext4(const std::string& dir);
+
 std::string read_file(const std::string& path);
 
 // A console whose input is `input` and whose output is kept for inspection.
