@@ -451,7 +451,7 @@ TEST(ChargeTable, FailedWriteLeavesNoFileOpen) {
 
 #ifdef __linux__
 // A table cut short by a failed write holds on disk no more than it holds: what was reserved
-// for the whole table is given back. The write fails at a file-size limit of 4 MiB; the table
+// ahead of the writes is given back. The write fails at a file-size limit of 4 MiB; the table
 // would be 33 MB.
 TEST(ChargeTable, CutShortKeepsNoReservedRoom) {
   const std::string dir = test::temp_dir();
