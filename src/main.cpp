@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <new>
 
-#include "common/console.hpp"
+#include "os/console.hpp"
 #include "common/fatal.hpp"
-#include "common/sysio.hpp"
+#include "os/sysio.hpp"
 #include "output/charge_writer.hpp"
 #include "stages/dump_reader.hpp"
 

@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace chg {
+#include "common/limits.hpp"
 
-// Counts and indices are signed 32-bit: the largest count a dump may give or add up to.
-constexpr std::int64_t int32_max = 2147483647;
+namespace chg {
 
 // A run of consecutive molecules of one type: the molecule list holds runs, not molecules.
 struct mol_run {

@@ -1,5 +1,7 @@
 #include "common/fatal.hpp"
 
+#include <utility>
+
 namespace chg {
 
 namespace {
@@ -44,8 +46,11 @@ void fail(condition cond, std::string_view text, int unit, std::string_view file
   throw fatal_error{cond, std::move(t)};
 }
 
-std::string diagnostic(const fatal_error& e) {
-  return "chgio: severe (" + std::to_string(e.cond) + "): " + e.text;
+std::string diagnostic(condition cond, std::string_view text) {
+  return "chgio: severe (" + std::to_string(cond) + "): " + std::string(text);
 }
+
+fatal_error::fatal_error(condition c, std::string t)
+    : std::runtime_error(diagnostic(c, t)), cond(c), text(std::move(t)) {}
 
 }  // namespace chg

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,11 @@ enum condition : int {
   c_type_range = 75,  // a molecule type too large for the 32-bit type count
 };
 
-struct fatal_error {
+// A std::runtime_error, so that whatever meets one (a test, a caller from another language)
+// can print it: what() is the diagnostic line.
+struct fatal_error : std::runtime_error {
+  fatal_error(condition c, std::string t);
+
   condition cond;
   std::string text;  // the condition's text, unit and file filled in
 };
@@ -51,7 +56,11 @@ struct fatal_error {
 // tell, such as the block number), followed by unit and file in the usual form.
 [[noreturn]] void fail(condition cond, std::string_view text, int unit, std::string_view file);
 
-// The diagnostic line, without its line end: "chgio: severe (N): <text>".
-std::string diagnostic(const fatal_error& e);
+// The diagnostic line, without its line end: "chgio: severe (N): <text>" (what() of a
+// fatal_error).
+std::string diagnostic(condition cond, std::string_view text);
+inline std::string diagnostic(const fatal_error& e) {
+  return e.what();
+}
 
 }  // namespace chg

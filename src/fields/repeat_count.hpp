@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/arrays.hpp"
+#include "common/limits.hpp"
 #include "fields/value_failure.hpp"
 #include "numbers/scan.hpp"
 

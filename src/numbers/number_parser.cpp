@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "common/arrays.hpp"
+#include "common/limits.hpp"
 #include "numbers/decimal_to_double.hpp"
 
 namespace chg {

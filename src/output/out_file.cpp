@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/fatal.hpp"
-#include "common/sysio.hpp"
+#include "os/sysio.hpp"
 
 namespace chg {
 

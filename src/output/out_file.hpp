@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "common/file.hpp"
+#include "os/file.hpp"
 
 namespace chg {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/arrays.hpp"
-#include "common/console.hpp"
+#include "os/console.hpp"
 #include "text/cursor.hpp"
 
 namespace chg {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/console.hpp"
+#include "os/console.hpp"
 #include "text/cursor.hpp"
 
 namespace chg {

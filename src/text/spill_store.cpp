@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/fatal.hpp"
-#include "common/sysio.hpp"
+#include "os/sysio.hpp"
 
 namespace chg {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file.hpp"
+#include "os/file.hpp"
 
 namespace chg {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file.hpp"
+#include "os/file.hpp"
 #include "text/spill_store.hpp"
 
 namespace chg {

@@ -9,7 +9,7 @@
 
 #include "common/arrays.hpp"
 #include "common/fatal.hpp"
-#include "common/sysio.hpp"
+#include "os/sysio.hpp"
 #include "runs.hpp"
 
 namespace chg::twin {

@@ -1,4 +1,4 @@
-#include "common/sysio.hpp"
+#include "os/sysio.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/console.hpp"
-#include "common/file.hpp"
-#include "common/sysio_platform.hpp"
+#include "os/console.hpp"
+#include "os/file.hpp"
+#include "os/sysio_platform.hpp"
 #include "output/out_file.hpp"
 #include "test_util.hpp"
 

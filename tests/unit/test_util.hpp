@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "../plain/counted_source.hpp"
-#include "common/console.hpp"
+#include "os/console.hpp"
 #include "common/fatal.hpp"
 #include "text/cursor.hpp"
 

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-#include "common/sysio.hpp"
-#include "common/sysio_platform.hpp"
+#include "os/sysio.hpp"
+#include "os/sysio_platform.hpp"
 
 namespace chg {
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/sysio.hpp"
-#include "common/sysio_platform.hpp"
+#include "os/sysio.hpp"
+#include "os/sysio_platform.hpp"
 
 namespace chg {
 

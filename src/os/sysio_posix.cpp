@@ -11,8 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "common/sysio.hpp"
-#include "common/sysio_platform.hpp"
+#include "os/sysio.hpp"
+#include "os/sysio_platform.hpp"
 
 namespace chg {
 

@@ -1,7 +1,7 @@
-#include "common/console.hpp"
+#include "os/console.hpp"
 
 #include "common/fatal.hpp"
-#include "common/sysio.hpp"
+#include "os/sysio.hpp"
 
 namespace chg {
 

@@ -2,7 +2,7 @@
 // nothing is reserved, no pipe is widened, and a FIFO's writer that came and went is not told
 // from one still to come.
 
-#include "common/sysio.hpp"
+#include "os/sysio.hpp"
 
 namespace chg {
 

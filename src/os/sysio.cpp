@@ -1,11 +1,11 @@
-#include "common/sysio.hpp"
+#include "os/sysio.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "common/sysio_platform.hpp"
+#include "os/sysio_platform.hpp"
 
 namespace chg {
 
