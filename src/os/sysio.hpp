@@ -88,18 +88,18 @@ void set_up_signals();
 void guard_room(int fd);
 
 // A dump that streams: a FIFO named as the dump, which the dump command fills as the run reads
-// it. It is read once, front to back, and what the run reads again is kept (text_source). A
+// it. It is read once, front to back, and what the run reads again is kept (fifo_source). A
 // POSIX system's; Windows has no FIFO in a folder, and there is_fifo is false.
 
 // True when `fd` is a FIFO.
 bool is_fifo(int fd);
 
-// What read_fifo_now gives when a writer holds the FIFO open but has nothing written yet.
-constexpr std::int64_t fifo_empty = -2;
+// What read_fifo_now gives when a writer holds the FIFO open and has written nothing yet.
+constexpr std::int64_t fifo_nothing_yet = -2;
 
 // One read of up to n bytes of the FIFO `fd` that does not wait: the count; 0 when no process
-// holds it open for writing; fifo_empty when one does and there is nothing to read yet; -1 on
-// an error.
+// holds it open for writing; fifo_nothing_yet when one does and there is nothing to read yet;
+// -1 on an error.
 std::int64_t read_fifo_now(int fd, char* p, std::size_t n);
 
 // True when a writer opened the FIFO and closed it again since it was opened here, so that an

@@ -167,7 +167,7 @@ std::int64_t read_fifo_now(int fd, char* p, std::size_t n) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return -1;
   std::int64_t k = retry([&] { return read(fd, p, io_chunk(n)); });
-  if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) k = fifo_empty;
+  if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) k = fifo_nothing_yet;
   if (fcntl(fd, F_SETFL, flags) < 0) return -1;
   return k;
 }

@@ -49,7 +49,7 @@ void put_fixed(char* out, T q) {
     // Not a number and infinities, which no charge the dump gives is, the same whatever the
     // library: libc++ writes a signalling NaN as "nan(snan)".
     if (!std::isfinite(q)) {
-      put_charge_exact(out, q);
+      put_charge_own_rounding(out, q);
       return;
     }
     // A negative zero is a zero; to_chars would print its sign.
@@ -63,7 +63,7 @@ void put_fixed(char* out, T q) {
     }
     put_aligned(out, text, static_cast<std::size_t>(r.ptr - text));
   } else {
-    put_charge_exact(out, q);
+    put_charge_own_rounding(out, q);
   }
 }
 
@@ -73,7 +73,7 @@ void put_charge(char* out, double q) {
   put_fixed(out, q);
 }
 
-void put_charge_exact(char* out, double q) {
+void put_charge_own_rounding(char* out, double q) {
   const bool negative = std::signbit(q) && q != 0;  // a negative zero is a zero
   if (!std::isfinite(q)) {
     // As printf writes them, and to_chars of libstdc++.

@@ -23,12 +23,6 @@ class block_buffer {
   // buffer's edges).
   explicit block_buffer(text_source src, std::size_t block = dump_block);
 
-  block_buffer(block_buffer&&) noexcept = default;
-  block_buffer& operator=(block_buffer&&) noexcept = default;
-  block_buffer(const block_buffer&) = delete;
-  block_buffer& operator=(const block_buffer&) = delete;
-  ~block_buffer() = default;
-
   // Closes the source and lets the memory go; nothing more is held or read.
   void close();
 

@@ -44,12 +44,6 @@ class dump_cursor {
   // Reads `src` through a buffer filled at most `block` bytes at a time.
   explicit dump_cursor(text_source src, std::size_t block = dump_block);
 
-  dump_cursor(dump_cursor&&) noexcept = default;
-  dump_cursor& operator=(dump_cursor&&) noexcept = default;
-  dump_cursor(const dump_cursor&) = delete;
-  dump_cursor& operator=(const dump_cursor&) = delete;
-  ~dump_cursor() = default;  // the buffer's source closes its file
-
   // Closes the file and lets the buffer go; the cursor then reads nothing more.
   void close() { buf_.close(); }
 

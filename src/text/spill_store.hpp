@@ -20,12 +20,6 @@ class spill_store {
   // temp_folder()).
   explicit spill_store(std::size_t in_memory, std::string folder = {});
 
-  spill_store(spill_store&&) noexcept = default;
-  spill_store& operator=(spill_store&&) noexcept = default;
-  spill_store(const spill_store&) = delete;
-  spill_store& operator=(const spill_store&) = delete;
-  ~spill_store() = default;  // the temporary file goes with its descriptor
-
   // The bytes kept: offsets 0 to size() - 1 of the stream.
   std::int64_t size() const { return size_; }
 

@@ -1,14 +1,16 @@
-// A source of a dump's bytes held in memory that counts what its reads bring, for the tests of
-// linear time, and that stops a reading that would go on without end (a buffer that keeps too
-// little reads the same bytes again and again): past its budget it gives no more bytes, so
-// that the reading meets the end of the text at once, and it says where it stopped.
+// Sources of a dump's bytes held in memory, for the tests: one that gives them as they are,
+// and one that counts what its reads bring, for the tests of linear time, and that stops a
+// reading that would go on without end (a buffer that keeps too little reads the same bytes
+// again and again): past its budget it gives no more bytes, so that the reading meets the end
+// of the text at once, and it says where it stopped.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "text/text_source.hpp"
+#include "text/byte_source.hpp"
 
 namespace chg::twin {
 
@@ -20,14 +22,17 @@ struct source_counts {
   std::int64_t bytes = 0;
   std::size_t largest = 0;
   // What the source gives before it stops: bytes, with an empty read counted as one. 0 when
-  // made: the reader sets it to 64 times the source's bytes and 64 KiB, far past what any
-  // reading of the text makes (the tests of linear time hold it to 8 times).
+  // made: the source sets it to 64 times its bytes and 64 KiB, far past what any reading of
+  // the text makes (the tests of linear time hold it to 8 times).
   std::int64_t budget = 0;
   std::int64_t spent = 0;
   std::string overrun;  // "" while within the budget; else the read it stopped at
 };
 
-// A reader of `bytes` that counts into `counts`, which must outlive it.
-text_source::reader counted_reader(std::string bytes, source_counts& counts);
+// The bytes of `bytes`, held in memory.
+std::unique_ptr<byte_source> memory_bytes(std::string bytes);
+
+// The bytes of `bytes`, counted into `counts`, which must outlive the source.
+std::unique_ptr<byte_source> counted_bytes(std::string bytes, source_counts& counts);
 
 }  // namespace chg::twin

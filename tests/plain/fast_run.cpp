@@ -20,8 +20,10 @@
 #include "common/fatal.hpp"
 #include "counted_source.hpp"
 #include "output/charge_writer.hpp"
+#include "piece_stream.hpp"
 #include "runs.hpp"
 #include "stages/dump_reader.hpp"
+#include "text/fifo_source.hpp"
 #include "text_diff.hpp"
 
 namespace chg::twin {
@@ -80,24 +82,13 @@ dump_cursor file_cursor(const setup& s) {
   return open_dump(path.c_str(), s.block, "/w/dump.txt");
 }
 
-// The dump as a stream: the pieces it gives run through uneven sizes, as a FIFO's reads bring
-// what the writer has written so far, so that their ends fall on every kind of byte.
-dump_cursor stream_cursor(const setup& s) {
-  struct pieces {
-    std::string bytes;
-    std::size_t at = 0;
-    std::size_t turn = 0;
-  };
-  auto p = std::make_shared<pieces>(pieces{std::string(s.dump)});
-  auto next = [p](char* out, std::size_t n) -> std::size_t {
-    static constexpr std::size_t sizes[] = {1, 4093, 2, 65536, 7, 300, 3};
-    const std::size_t k =
-        std::min({n, sizes[p->turn++ % std::size(sizes)], p->bytes.size() - p->at});
-    std::memcpy(out, p->bytes.data() + p->at, k);
-    p->at += k;
-    return k;
-  };
-  return dump_cursor(text_source::streamed(next, "/w/dump.txt", s.kept_in_memory), s.block);
+// The dump as a stream, handed in as a pipe's descriptor: the pieces it gives run through
+// uneven sizes, as a FIFO's reads bring what the writer has written so far.
+dump_cursor stream_cursor(const setup& s, piece_stream& pieces) {
+  return dump_cursor(
+      text_source(fifo_source::from_open(pieces.reading_end(), "/w/dump.txt", s.kept_in_memory),
+                  "/w/dump.txt"),
+      s.block);
 }
 
 // The writer of a real FIFO: a thread that writes the dump in pieces of uneven sizes once the
@@ -129,9 +120,9 @@ class fifo_feed {
     }
     if (fd < 0) return;
     fcntl(fd, F_SETFL, 0);
-    static constexpr std::size_t sizes[] = {1, 4093, 2, 65536, 7, 300, 3};
     for (std::size_t at = 0, turn = 0; at < bytes.size();) {
-      const std::size_t k = std::min(sizes[turn++ % std::size(sizes)], bytes.size() - at);
+      const std::size_t k =
+          std::min(uneven_pieces[turn++ % uneven_pieces.size()], bytes.size() - at);
       const auto w = write(fd, bytes.data() + at, k);
       if (w <= 0) break;
       at += static_cast<std::size_t>(w);
@@ -162,13 +153,15 @@ result fast_run(const setup& s) {
   source_counts counts;
   std::optional<fifo_feed> fifo;
   if (s.from_fifo) fifo.emplace(s.dump);
+  std::optional<piece_stream> pieces;
+  if (s.streamed && !fifo) pieces.emplace(std::string(s.dump));
   try {
     dump_cursor c =
         fifo          ? open_dump(fifo->path().c_str(), s.block, "/w/dump.txt")
         : s.from_file ? file_cursor(s)
-        : s.streamed
-            ? stream_cursor(s)
-            : dump_cursor(text_source(counted_reader(std::string(s.dump), counts), "/w/dump.txt"),
+        : pieces
+            ? stream_cursor(s, *pieces)
+            : dump_cursor(text_source(counted_bytes(std::string(s.dump), counts), "/w/dump.txt"),
                           s.block);
     molecule_list ml = read_molecule_list(c, con);
     type_table tt = read_type_charges(c, con, ml);

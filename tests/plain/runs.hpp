@@ -30,7 +30,8 @@ struct setup {
   bool from_file = false;                       // the fast run reads a file, not memory
   std::int64_t max_rows = 200000;               // larger tables are not written
   // The fast run reads a stream, as a FIFO gives it (each byte once, in pieces of uneven
-  // sizes), keeping `kept_in_memory` of its bytes in memory and the rest in a temporary file.
+  // sizes: a pipe handed in, which a thread fills), keeping `kept_in_memory` of its bytes in
+  // memory and the rest in a temporary file.
   bool streamed = false;
   std::size_t kept_in_memory = 0;
   // The fast run reads a real FIFO, opened by name as the program opens dump.txt, which a

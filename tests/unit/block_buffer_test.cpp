@@ -165,7 +165,7 @@ TEST(BlockBuffer, KeepOffsetAndBlockAgainstTheBytesHeld) {
   for (const buffer_case& bc : buffer_cases) {
     const std::string text = letters(bc.size);
     test::source_counts n;
-    block_buffer b(text_source(twin::counted_reader(text, n), "mem"), bc.block);
+    block_buffer b(text_source(twin::counted_bytes(text, n), "mem"), bc.block);
     n.reads = n.bytes = 0;  // the look for a byte-order mark
     n.largest = 0;
     std::string diff;
@@ -185,7 +185,7 @@ TEST(BlockBuffer, KeepOffsetAndBlockAgainstTheBytesHeld) {
 TEST(BlockBuffer, ClosedHoldsNothing) {
   const std::string text = letters(100);
   test::source_counts n;
-  block_buffer b(text_source(twin::counted_reader(text, n), "/w/dump.txt"), 8);
+  block_buffer b(text_source(twin::counted_bytes(text, n), "/w/dump.txt"), 8);
   EXPECT_EQ(b.bytes_from(0, 0), "abcdefgh");
   b.close();
   EXPECT_EQ(b.path(), "/w/dump.txt");

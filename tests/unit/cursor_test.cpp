@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,14 +67,23 @@ const char* name_of(way w) {
   return w == way::memory ? "memory" : w == way::file ? "file" : "one byte a read";
 }
 
+// A source that gives at most one byte a read.
+class byte_a_read final : public byte_source {
+ public:
+  explicit byte_a_read(std::unique_ptr<byte_source> bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read_at(std::int64_t at, char* out, std::size_t n) override {
+    return bytes_->read_at(at, out, std::min<std::size_t>(n, 1));
+  }
+
+ private:
+  std::unique_ptr<byte_source> bytes_;
+};
+
 dump_cursor cursor_of(const std::string& bytes, std::size_t block, way w, test::source_counts& n) {
   if (w == way::file) return open_dump(test::temp_file(bytes).c_str(), block);
   if (w == way::memory) return test::counted_dump(bytes, n, block);
-  auto short_reads = [read = twin::counted_reader(bytes, n)](std::int64_t at, char* out,
-                                                             std::size_t k) {
-    return read(at, out, std::min<std::size_t>(k, 1));
-  };
-  return dump_cursor(text_source(short_reads, "mem"), block);
+  return dump_cursor(
+      text_source(std::make_unique<byte_a_read>(twin::counted_bytes(bytes, n)), "mem"), block);
 }
 
 // Each row read each way at each block, into the log: the first that differs is shown with the

@@ -1,19 +1,17 @@
 // The spill store: a stream's bytes kept in memory up to a bound and beyond it in a temporary
 // file, read back at their offsets; the fatal errors of a temporary file that cannot be made or
-// written; and a streamed source read at any offset.
+// written.
 #include "text/spill_store.hpp"
 
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "common/fatal.hpp"
 #include "test_util.hpp"
-#include "text/text_source.hpp"
 
 namespace chg {
 namespace {
@@ -56,8 +54,9 @@ TEST(SpillStore, ReadsBackWhatWasAppended) {
         std::string got(n, '#');
         got.resize(st.read_at(static_cast<std::int64_t>(a), got.data(), n));
         const std::string want = a < sc.size ? bytes.substr(a, n) : "";
-        log.add(where + ", " + std::to_string(n) + " bytes at " + std::to_string(a),
-                got == want ? "" : "got " + std::to_string(got.size()) + " bytes, not the kept");
+        log.add(
+            where + ", " + std::to_string(n) + " bytes at " + std::to_string(a),
+            got == want ? "" : "got " + test::shown(got) + ", not the kept " + test::shown(want));
       }
     }
   }
@@ -108,46 +107,6 @@ TEST(SpillStore, WriteThatFails) {
   const std::string named = "error during write, unit 12, file " + dir + "/chgextract-dump.";
   EXPECT_EQ(e->text.substr(0, named.size()), named);
   EXPECT_EQ(e->text.size(), named.size() + 6) << e->text;
-}
-
-// A streamed source gives the bytes at whatever offset it is asked for, forward past what it
-// has read, back to the start, past the end, and asks the stream for each byte once.
-TEST(StreamedSource, ReadsAtAnyOffsetAndAsksForEachByteOnce) {
-  const std::string bytes = pattern(10000);
-  std::size_t at = 0;
-  std::size_t asked = 0;
-  auto next = [&](char* out, std::size_t n) -> std::size_t {
-    const std::size_t k = std::min({n, std::size_t{777}, bytes.size() - at});
-    std::memcpy(out, bytes.data() + at, k);
-    at += k;
-    asked += k;
-    return k;
-  };
-  for (std::size_t in_memory : {std::size_t{0}, std::size_t{3000}, stream_memory}) {
-    at = asked = 0;
-    text_source src = text_source::streamed(next, "mem", in_memory);
-    test::run_log log;
-    const std::string where = std::to_string(in_memory) + " bytes in memory, ";
-    const struct {
-      std::int64_t at;
-      std::size_t n;
-    } reads[] = {{5000, 100}, {0, 10},    {2990, 20}, {4000, 3000},
-                 {9990, 50},  {10000, 5}, {12000, 5}};
-    for (const auto& r : reads) {
-      std::string got(r.n, '#');
-      got.resize(src.read_at(r.at, got.data(), r.n));
-      const auto a = static_cast<std::size_t>(r.at);
-      const std::string want = a < bytes.size() ? bytes.substr(a, r.n) : "";
-      // A read may give fewer bytes than asked for, never others.
-      const bool ok = !got.empty() ? want.substr(0, got.size()) == got : want.empty();
-      log.add(where + std::to_string(r.n) + " bytes at " + std::to_string(r.at),
-              ok ? "" : "got " + std::to_string(got.size()) + " other bytes");
-    }
-    log.add(where + "bytes asked of the stream",
-            asked == bytes.size()
-                ? ""
-                : std::to_string(asked) + ", not " + std::to_string(bytes.size()));
-  }
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST(Fifo, ReadsThatDoNotWaitTellTheWriter) {
   EXPECT_FALSE(fifo_writer_left(r.get()));
   file w(open(name.c_str(), O_WRONLY | O_NONBLOCK));
   ASSERT_TRUE(w.is_open());
-  EXPECT_EQ(read_fifo_now(r.get(), b, sizeof b), fifo_empty);
+  EXPECT_EQ(read_fifo_now(r.get(), b, sizeof b), fifo_nothing_yet);
   ASSERT_EQ(write(w.get(), "abc", 3), 3);
   EXPECT_EQ(read_fifo_now(r.get(), b, 2), 2);
   EXPECT_EQ(read_fifo(r.get(), b, sizeof b), 1);  // what is there, without waiting for more
@@ -190,7 +190,7 @@ TEST(Fifo, ReadsThatDoNotWaitTellTheWriter) {
 }
 
 // The temporary file's folder: TMPDIR, unless it is empty or unset.
-TEST(Fifo, TemporaryFolder) {
+TEST(TempFolder, TmpdirUnlessEmptyOrUnset) {
   const char* was = std::getenv("TMPDIR");
   const std::string saved = was != nullptr ? was : "";
   setenv("TMPDIR", "/some/where", 1);

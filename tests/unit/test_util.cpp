@@ -143,41 +143,54 @@ void run_log::add(std::string_view where, const std::string& diff, std::string_v
 
 namespace {
 
-// A counting reader of `bytes` into `counts` that fails the test at the first reading past the
-// budget in a test; `owner`, if any, holds the counts for as long as the reader lives.
-text_source::reader budget_reader(std::string bytes, source_counts& counts, std::size_t block,
-                                  const std::string& path,
-                                  std::shared_ptr<source_counts> owner = nullptr) {
-  return [inner = twin::counted_reader(std::move(bytes), counts), &counts, block, path,
-          owner = std::move(owner)](std::int64_t at, char* out, std::size_t n) -> std::size_t {
-    const bool within = counts.overrun.empty();
-    const std::size_t k = inner(at, out, n);
+// A counting source of `bytes` into `counts` that fails the test at the first reading past
+// the budget in a test; `owner`, if any, holds the counts for as long as the source lives.
+class budget_source final : public byte_source {
+ public:
+  budget_source(std::string bytes, source_counts& counts, std::size_t block, std::string path,
+                std::shared_ptr<source_counts> owner = nullptr)
+      : inner_(twin::counted_bytes(std::move(bytes), counts)),
+        counts_(counts),
+        block_(block),
+        path_(std::move(path)),
+        owner_(std::move(owner)) {}
+
+  std::size_t read_at(std::int64_t at, char* out, std::size_t n) override {
+    const bool within = counts_.overrun.empty();
+    const std::size_t k = inner_->read_at(at, out, n);
     // Once a test: under a buffer that keeps too little, every reading of a table runs over.
     static std::string reported;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string test =
         info == nullptr ? "" : std::string(info->test_suite_name()) + "." + info->name();
-    if (within && !counts.overrun.empty() && test != reported) {
+    if (within && !counts_.overrun.empty() && test != reported) {
       reported = test;
-      ADD_FAILURE() << path << ", block " << block << ": " << counts.overrun;
+      ADD_FAILURE() << path_ << ", block " << block_ << ": " << counts_.overrun;
     }
     return k;
-  };
-}
+  }
+
+ private:
+  std::unique_ptr<byte_source> inner_;
+  source_counts& counts_;
+  std::size_t block_;
+  std::string path_;
+  std::shared_ptr<source_counts> owner_;
+};
 
 }  // namespace
 
 dump_cursor counted_dump(std::string bytes, source_counts& counts, std::size_t block,
                          std::string path) {
-  text_source::reader read = budget_reader(std::move(bytes), counts, block, path);
-  return dump_cursor(text_source(std::move(read), std::move(path)), block);
+  auto src = std::make_unique<budget_source>(std::move(bytes), counts, block, path);
+  return dump_cursor(text_source(std::move(src), std::move(path)), block);
 }
 
 dump_cursor held_dump(std::string bytes, std::string path, std::size_t block) {
   auto counts = std::make_shared<source_counts>();
   source_counts& n = *counts;
-  text_source::reader read = budget_reader(std::move(bytes), n, block, path, std::move(counts));
-  return dump_cursor(text_source(std::move(read), std::move(path)), block);
+  auto src = std::make_unique<budget_source>(std::move(bytes), n, block, path, std::move(counts));
+  return dump_cursor(text_source(std::move(src), std::move(path)), block);
 }
 
 std::string shown(std::string_view text) {

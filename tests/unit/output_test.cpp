@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/bits.hpp"
-#include "common/int_field.hpp"
 #include "output/charge_format.hpp"
 #include "output/counter.hpp"
 #include "test_util.hpp"
@@ -52,7 +51,7 @@ TEST(ChargeFormat, TwelveColumnsSixDecimals) {
     char out[13] = {};
     put_charge(out, cc.q);
     log.add(::testing::PrintToString(cc.q), test::differ(std::string(out), std::string(cc.text)));
-    put_charge_exact(out, cc.q);
+    put_charge_own_rounding(out, cc.q);
     log.add(::testing::PrintToString(cc.q) + ", own rounding",
             test::differ(std::string(out), std::string(cc.text)));
   }
@@ -113,36 +112,13 @@ TEST(ChargeFormat, OwnRoundingAgainstLibrary) {
   for (double x : xs) {
     char where[40];
     std::snprintf(where, sizeof where, "%.17g", x);
-    const std::string own = column(put_charge_exact, x);
+    const std::string own = column(put_charge_own_rounding, x);
     const std::string lib = column(put_charge, x);
     to_chars_log.add(where, own == lib ? "" : "put_charge '" + lib + "', own '" + own + "'");
 #if defined(__GLIBC__)
     const std::string printed = column(put_printf, x);
     printf_log.add(where, own == printed ? "" : "printf '" + printed + "', own '" + own + "'");
 #endif
-  }
-}
-
-TEST(IntField, RightAlignedOrAsterisks) {
-  struct {
-    std::int64_t v;
-    int width;
-    const char* text;
-  } cases[] = {
-      {0, 5, "    0"},
-      {1960, 5, " 1960"},
-      {-5, 5, "   -5"},
-      {99999, 5, "99999"},
-      {100000, 5, "*****"},
-      {-9999, 5, "-9999"},
-      {-10000, 5, "*****"},
-      {2147483647, 10, "2147483647"},
-      {-2147483648LL, 10, "**********"},
-  };
-  test::run_log log;
-  for (const auto& ic : cases) {
-    log.add(std::to_string(ic.v) + " in " + std::to_string(ic.width),
-            test::differ(int_field(ic.v, ic.width), std::string(ic.text)));
   }
 }
 
