@@ -107,8 +107,8 @@ std::int64_t read_fifo_now(int fd, char* p, std::size_t n);
 // seen by poll); elsewhere it is always false.
 bool fifo_writer_left(int fd);
 
-// One read of up to n bytes of the FIFO, waiting for its writer as long as one holds it open:
-// the count, 0 at its end (no writer any more), -1 on an error.
+// One read of up to n bytes of the FIFO or pipe, waiting for its writer as long as one holds it
+// open: the count, 0 at its end (no writer any more), -1 on an error.
 std::int64_t read_fifo(int fd, char* p, std::size_t n);
 
 // The folder for temporary files: TMPDIR when it is set and not empty, else /tmp.
