@@ -58,10 +58,6 @@ class counted_source final : public byte_source {
 
 }  // namespace
 
-std::unique_ptr<byte_source> memory_bytes(std::string bytes) {
-  return std::make_unique<memory_source>(std::move(bytes));
-}
-
 std::unique_ptr<byte_source> counted_bytes(std::string bytes, source_counts& counts) {
   return std::make_unique<counted_source>(std::move(bytes), counts);
 }

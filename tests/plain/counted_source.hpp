@@ -1,8 +1,7 @@
-// Sources of a dump's bytes held in memory, for the tests: one that gives them as they are,
-// and one that counts what its reads bring, for the tests of linear time, and that stops a
-// reading that would go on without end (a buffer that keeps too little reads the same bytes
-// again and again): past its budget it gives no more bytes, so that the reading meets the end
-// of the text at once, and it says where it stopped.
+// The tests' source of a dump's bytes held in memory (the program has none): it counts what its
+// reads bring, for the tests of linear time, and it stops a reading that would go on without end (a
+// buffer that keeps too little reads the same bytes again and again): past its budget it gives no
+// more bytes, so that the reading meets the end of the text at once, and it says where it stopped.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +27,6 @@ struct source_counts {
   std::int64_t spent = 0;
   std::string overrun;  // "" while within the budget; else the read it stopped at
 };
-
-// The bytes of `bytes`, held in memory.
-std::unique_ptr<byte_source> memory_bytes(std::string bytes);
 
 // The bytes of `bytes`, counted into `counts`, which must outlive the source.
 std::unique_ptr<byte_source> counted_bytes(std::string bytes, source_counts& counts);

@@ -42,8 +42,10 @@ std::string pattern(std::size_t n) {
   return s;
 }
 
-// A source of each kind, and what a stream needs for as long as it is read.
+// A source of each kind, and what a stream needs for as long as it is read; from memory, the
+// counting source, whose budget stops a reading that would not end.
 struct made {
+  twin::source_counts counts;
   std::optional<twin::piece_stream> pieces;
   std::optional<text_source> src;
 };
@@ -55,7 +57,7 @@ void make(made& m, kind k, const std::string& bytes) {
     m.pieces.emplace(bytes);
     m.src.emplace(fifo_source::from_open(m.pieces->reading_end(), "/w/dump.txt"), "/w/dump.txt");
   } else {
-    m.src.emplace(twin::memory_bytes(bytes), "/w/dump.txt");
+    m.src.emplace(twin::counted_bytes(bytes, m.counts), "/w/dump.txt");
   }
 }
 
@@ -71,8 +73,8 @@ std::string decoded(std::string text, form f) {
   return text;
 }
 
-// The whole text, front to back, `block` bytes asked at a time, as the block buffer asks.
-// At most `most` bytes.
+// The text, front to back, `block` bytes asked at a time, as the block buffer asks, up to its
+// end or `most` bytes: a source that would give more than its text stops there.
 std::string read_through(text_source& src, std::size_t block, std::size_t most = SIZE_MAX) {
   std::string got, b(block, '#');
   while (got.size() < most) {
@@ -116,8 +118,9 @@ TEST(TextSource, EachKindAndFormAtEachBlock) {
                                     std::size_t{4097}, std::size_t{1} << 18}) {
             made m;
             make(m, k, encoded(text, f, odd));
+            const std::string want = decoded(text, f);
             log.add(where + ", block " + std::to_string(block),
-                    mismatch(read_through(*m.src, block), decoded(text, f)));
+                    mismatch(read_through(*m.src, block, want.size() + 1), want));
           }
         }
       }
@@ -200,7 +203,7 @@ TEST(TextSource, StreamKeptInMemoryUpToTheBoundExactly) {
       auto e = test::fatal_of([&] {
         text_source src(fifo_source::from_open(pieces.reading_end(), "/w/dump.txt", bound),
                         "/w/dump.txt");
-        const std::size_t got = read_through(src, std::size_t{1} << 18).size();
+        const std::size_t got = read_through(src, std::size_t{1} << 18, bytes.size() + 1).size();
         if (got != bytes.size()) ADD_FAILURE() << "read " << got << " of " << bytes.size();
       });
       const std::string where =
