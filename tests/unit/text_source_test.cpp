@@ -34,8 +34,7 @@ const char* name_of(form f) {
   return f == form::bytes ? "bytes" : f == form::utf16le ? "UTF-16 LE" : "UTF-16 BE";
 }
 
-// Bytes that differ from their neighbours and from those a piece's length away, none of
-// them a line end's: text of every byte value but the byte-order marks' at the start.
+// Printable bytes that differ from their neighbours and from those a piece's length away.
 std::string pattern(std::size_t n) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(' ' + (i * 7 + i / 251) % 95);
@@ -90,11 +89,11 @@ std::string mismatch(const std::string& got, const std::string& want) {
   return got == want ? "" : "got " + test::shown(got) + ", want " + test::shown(want);
 }
 
-// The texts: none, one byte, every byte value from 128 on (and a NUL), line ends of both
+// The texts: none, one byte, every byte value (a NUL, those from 128 on), line ends of both
 // kinds, and one long enough for the stream's pieces to end on every kind of byte.
 std::vector<std::pair<const char*, std::string>> texts() {
   std::string high;
-  for (int b = 0; b < 256; ++b) high += static_cast<char>(b == 0xFF || b == 0xFE ? 0x80 : b);
+  for (int b = 0; b < 256; ++b) high += static_cast<char>(b);
   return {{"empty", ""},
           {"one byte", "x"},
           {"every byte value", "a" + high},
