@@ -1,11 +1,13 @@
 #include "piece_stream.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -14,11 +16,38 @@ namespace chg::twin {
 
 namespace {
 
-// Waits until the pipe holds no byte unread: false when its reading end was closed, or after
-// 60 s of waiting.
+using clock = std::chrono::steady_clock;
+
+// How long a piece may lie unread before the writer gives up.
+constexpr auto patience = std::chrono::seconds(60);
+
+// Makes the pipe hold one page: it is then full while any byte of a piece lies unread, and
+// writable once the piece has been read whole, so that the writer can sleep until then (Linux).
+bool one_page(int fd) {
+#ifdef F_SETPIPE_SZ
+  const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 && fcntl(fd, F_SETPIPE_SZ, static_cast<int>(page)) == page;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// Waits until a pipe of one page holds no byte unread, as it then becomes writable: false when
+// its reading end was closed, or after `patience`.
+bool page_drained(int fd) {
+  struct pollfd q = {fd, POLLOUT, 0};
+  int ready;
+  do {
+    ready = poll(&q, 1, static_cast<int>(std::chrono::milliseconds(patience).count()));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (q.revents & POLLERR) == 0 && (q.revents & POLLOUT) != 0;
+}
+
+// The same for a pipe of any size, asked how much it holds, in a short spin and then short
+// sleeps.
 bool drained(int fd) {
-  using clock = std::chrono::steady_clock;
-  const auto until = clock::now() + std::chrono::seconds(60);
+  const auto until = clock::now() + patience;
   for (int turn = 0;; ++turn) {
     int unread = 0;
     if (ioctl(fd, FIONREAD, &unread) != 0) return false;
@@ -26,7 +55,6 @@ bool drained(int fd) {
     struct pollfd q = {fd, 0, 0};
     if (poll(&q, 1, 0) < 0 || (q.revents & POLLERR) != 0) return false;
     if (clock::now() >= until) return false;
-    // The reader is at work between its reads: a short spin, then short sleeps.
     if (turn < 100) {
       std::this_thread::yield();
     } else {
@@ -57,6 +85,7 @@ void piece_stream::feed(int fd) {
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
   file w(fd);
+  const bool page_pipe = one_page(fd);
   for (std::size_t at = 0, turn = 0; at < bytes_.size(); ++turn) {
     std::size_t k = std::min(sizes_[turn % sizes_.size()], bytes_.size() - at);
     for (; k > 0;) {
@@ -65,7 +94,7 @@ void piece_stream::feed(int fd) {
       at += static_cast<std::size_t>(put);
       k -= static_cast<std::size_t>(put);
     }
-    if (!drained(fd)) return;
+    if (!(page_pipe ? page_drained(fd) : drained(fd))) return;
   }
 }
 

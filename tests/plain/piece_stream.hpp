@@ -1,7 +1,8 @@
 // A stream in pieces of uneven sizes, as a FIFO's reads bring what its writer has written so
 // far: a pipe that a thread fills a piece at a time, each once the one before has been read
-// whole, so that every read of it ends where a piece ends or sooner, the same on every run.
-// POSIX only.
+// whole, so that every read of it ends where a piece ends or sooner, the same on every run. On
+// Linux the pipe holds one page, and a piece larger than that comes a page at a time. POSIX
+// only.
 #pragma once
 
 #include <cstddef>
