@@ -139,10 +139,15 @@ std::string temp_folder() {
   return ".";
 }
 
-int open_scratch(const std::string&, std::string& path, condition& cond) {
+int open_scratch(const std::string&, std::string& path, condition& cond, bool& left) {
   path.clear();
   cond = c_open;
+  left = false;
   return -1;
+}
+
+int open_named_scratch(std::string& path, condition& cond, bool& left) {
+  return open_scratch({}, path, cond, left);
 }
 
 }  // namespace chg
