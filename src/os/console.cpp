@@ -33,11 +33,15 @@ void finish_line(std::FILE* in, int ch) {
 
 // Hands what the console holds to its stream: false when a write failed, now or before. The
 // stream is unbuffered, so a short count is what the system took.
+void start(console& con) {
+  if (con.started) return;
+  std::setvbuf(con.out, nullptr, _IONBF, 0);
+  con.lines = is_terminal(con.out);
+  con.started = true;
+}
+
 bool hand_on(console& con) {
-  if (!con.unbuffered) {
-    std::setvbuf(con.out, nullptr, _IONBF, 0);
-    con.unbuffered = true;
-  }
+  start(con);
   std::size_t done = 0;
   while (!con.failed && done < con.said.size()) {
     errno = 0;
@@ -59,6 +63,12 @@ void hold(console& con, std::string_view text) {
   if (con.said.size() >= said_max) hand_on(con);
 }
 
+void end_line(console& con) {
+  hold(con, "\n");
+  start(con);
+  if (con.lines) hand_on(con);
+}
+
 }  // namespace
 
 void say(console& con, std::string_view text) {
@@ -67,13 +77,13 @@ void say(console& con, std::string_view text) {
     text.remove_prefix(part.size());
     hold(con, " ");
     hold(con, part);
-    hold(con, "\n");
+    end_line(con);
   } while (!text.empty());
 }
 
 void put_line(console& con, std::string_view line) {
   hold(con, line);
-  hold(con, "\n");
+  end_line(con);
 }
 
 void flush(console& con) {

@@ -4,7 +4,9 @@
 // The console keeps what is said in a buffer of its own and hands it to the output stream, set
 // unbuffered at its first use, in writes that a signal may interrupt (EINTR): each write's
 // count tells how much went out, and the rest is written again, so that no byte is lost or
-// written twice. A stream's own buffer would drop what an interrupted write did not take.
+// written twice. A stream's own buffer would drop what an interrupted write did not take. On a
+// terminal each line goes out as it ends, as the progress it tells; elsewhere at the pauses,
+// and whenever 64 KiB are held.
 #pragma once
 
 #include <cstdio>
@@ -16,9 +18,10 @@ namespace chg {
 struct console {
   std::FILE* in;
   std::FILE* out;
-  std::string said = {};  // written to the console, not yet handed to `out`
-  bool failed = false;    // a write to `out` failed: what is said from then on is dropped
-  bool unbuffered = false;  // `out` has been set unbuffered
+  std::string said = {};     // written to the console, not yet handed to `out`
+  bool failed = false;       // a write to `out` failed: what is said from then on is dropped
+  bool started = false;      // `out` has been set unbuffered, and `lines` set
+  bool lines = false;        // `out` is a terminal: each line is handed on as it ends
 };
 
 // A free-form line: a blank, then the text; text past column 80 goes on in a new line that

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ bool window_closes_at_exit(unsigned long processes, bool input_is_console);
 // The same, asked of the system: on Windows, GetConsoleProcessList and standard input's
 // console mode; elsewhere there is no such window, and it is false.
 bool window_closes_at_exit();
+
+// True when the stream `f` is a terminal (a console window on Windows).
+bool is_terminal(std::FILE* f);
 
 // Makes sure descriptors 0, 1 and 2 are open, so that no file the run opens can take the place
 // of a closed standard stream.

@@ -59,6 +59,11 @@ std::string stdout_name() {
   return stream_name(1);
 }
 
+bool is_terminal(std::FILE* f) {
+  const int fd = fileno(f);
+  return fd >= 0 && isatty(fd) == 1;
+}
+
 bool window_closes_at_exit() {
   return false;
 }

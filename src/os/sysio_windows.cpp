@@ -37,6 +37,11 @@ std::string stdout_name() {
   return console_name(STD_OUTPUT_HANDLE, "CONOUT$", "standard output");
 }
 
+bool is_terminal(std::FILE* f) {
+  const int fd = _fileno(f);
+  return fd >= 0 && _isatty(fd) != 0;
+}
+
 bool window_closes_at_exit() {
   DWORD ids[2];
   DWORD mode;
