@@ -15,6 +15,9 @@ set -u
 [ "$#" = 1 ] || { echo "SKIP: strace cannot make an emulated program's calls fail"; exit 77; }
 command -v strace >/dev/null || { echo "SKIP: needs strace"; exit 77; }
 strace -qq -o /dev/null true 2>/dev/null || { echo "SKIP: strace cannot trace here"; exit 77; }
+# A sanitizer build's leak check cannot run under a tracer (it stops the program's threads
+# with ptrace itself): it is left out, the other checks stay.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
 exe=$1
 case $exe in /*) ;; *) exe=$PWD/$exe ;; esac  # the runs start elsewhere
