@@ -31,8 +31,7 @@ void finish_line(std::FILE* in, int ch) {
   while (ch != '\n' && ch != EOF) ch = get_char(in);
 }
 
-// Hands what the console holds to its stream: false when a write failed, now or before. The
-// stream is unbuffered, so a short count is what the system took.
+// At the console's first use: its stream unbuffered, and whether it is a terminal.
 void start(console& con) {
   if (con.started) return;
   std::setvbuf(con.out, nullptr, _IONBF, 0);
@@ -40,6 +39,8 @@ void start(console& con) {
   con.started = true;
 }
 
+// Hands what the console holds to its stream: false when a write failed, now or before. The
+// stream is unbuffered, so a short count is what the system took.
 bool hand_on(console& con) {
   start(con);
   std::size_t done = 0;

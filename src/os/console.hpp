@@ -18,10 +18,10 @@ namespace chg {
 struct console {
   std::FILE* in;
   std::FILE* out;
-  std::string said = {};     // written to the console, not yet handed to `out`
-  bool failed = false;       // a write to `out` failed: what is said from then on is dropped
-  bool started = false;      // `out` has been set unbuffered, and `lines` set
-  bool lines = false;        // `out` is a terminal: each line is handed on as it ends
+  std::string said = {};  // written to the console, not yet handed to `out`
+  bool failed = false;    // a write to `out` failed: what is said from then on is dropped
+  bool started = false;   // `out` has been set unbuffered, and `lines` set
+  bool lines = false;     // `out` is a terminal: each line is handed on as it ends
 };
 
 // A free-form line: a blank, then the text; text past column 80 goes on in a new line that

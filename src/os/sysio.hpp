@@ -44,7 +44,8 @@ void guard_std_streams();
 // Opens `name` for reading only; returns the descriptor, or -1 with the condition number of the
 // failure in `cond` (file not found, permission denied, open failure). A file that cannot be
 // read again from its start (a terminal) is an open failure, except a FIFO (below), and so is
-// any character device but the null device (on Windows, as the system opens it).
+// any other character device but the null device, which reads as an empty file (on POSIX
+// systems; Windows opens devices as it does).
 int open_read(const char* name, condition& cond);
 
 // Creates `name` or empties it, for writing; new files get read and write permission for

@@ -33,9 +33,9 @@ std::string stream_name(int fd) {
 
 // Opens without waiting: a FIFO without a writer (for reading) or a reader (for writing)
 // would hang the open forever. Blocking is restored after the open, so that reads and writes
-// wait for a slow peer as usual.
-// A descriptor whose flags cannot be read or set is refused (an open failure): left without
-// waiting, a read of a slow FIFO would take "nothing yet" for an error.
+// wait for a slow peer as usual. A descriptor whose flags cannot be read or set is refused (an
+// open failure): left without waiting, a read of a slow FIFO would take "nothing yet" for an
+// error.
 int open_at_once(const char* name, int flags) {
   const int fd = retry([&] { return open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666); });
   if (fd < 0) return fd;

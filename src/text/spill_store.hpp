@@ -39,9 +39,9 @@ class spill_store {
   void append(const char* p, std::size_t n);
 
   // Up to n kept bytes from offset `at` on into `out`: fewer only where the kept bytes end or
-  // the lost ones begin, 0 from size() on. A read of a lost byte raises the failure that lost it, on unit 12, named
-  // by the temporary file's path: open failure (or permission denied), error during write. A
-  // failing read of the temporary file is fatal too (error during read).
+  // the lost ones begin, 0 from size() on. A read of a lost byte raises the failure that lost it,
+  // on unit 12, named by the temporary file's path: open failure (or permission denied), error
+  // during write. A failing read of the temporary file is fatal too (error during read).
   std::size_t read_at(std::int64_t at, char* out, std::size_t n);
 
  private:
@@ -57,9 +57,9 @@ class spill_store {
   std::vector<std::unique_ptr<char[]>> pieces_;
   std::int64_t size_ = 0;
   std::string folder_;
-  std::string path_;  // the temporary file's name, for diagnostics
-  file spilled_;      // bytes from in_memory() on, at their offset less in_memory()
-  std::int64_t lost_ = -1;  // the offset of the first byte lost, -1 while none is
+  std::string path_;               // the temporary file's name, for diagnostics
+  file spilled_;                   // bytes from in_memory() on, at their offset less in_memory()
+  std::int64_t lost_ = -1;         // the offset of the first byte lost, -1 while none is
   condition lost_cond_ = c_write;  // why it was lost
 };
 

@@ -126,8 +126,9 @@ TEST(SpillStore, LostBytesFailOnlyWhereTheyAreRead) {
       const bool named = e && e->cond == sc.cond &&
                          e->text.substr(0, sc.named.size()) == sc.named &&
                          e->text.size() == sc.named.size() + 6;
-      log.add(where + ", a read at " + std::to_string(at),
-              named ? "" : e ? "raised " + e->text : "raised nothing");
+      log.add(where + ", a read at " + std::to_string(at), named ? ""
+                                                           : e   ? "raised " + e->text
+                                                                 : "raised nothing");
     }
   }
   sigaction(SIGXFSZ, &old, nullptr);
