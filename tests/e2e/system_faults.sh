@@ -3,8 +3,9 @@
 # injection, each case held against the run without it:
 # - the console's reads and writes interrupted by a signal (EINTR), every other one: the same
 #   console text, table and status, no byte lost or written twice;
-# - a dump from a FIFO past what is kept in memory, where the file system refuses a temporary
-#   file without a name (O_TMPFILE, as one without such files refuses it): the same as without;
+# - a dump from a FIFO past what is kept in memory: its temporary file never has a name; where
+#   the file system refuses a file without one (O_TMPFILE, as one without such files refuses
+#   it), the file made instead gives the same as without;
 #   and then also the removal of the name of the file made instead (unlink): refused, with one
 #   line (open failure, unit 12) that names the file left, empty, and no table.
 # Skipped without strace, where it cannot trace, and under an emulator.
@@ -96,8 +97,10 @@ same missing_interrupted missing_plain
 awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "      x[%7d]={ 1.23400e+00,  2.34500e+00,  3.45600e+00}\n", i }' \
   >"$work/coordinates"
 one_run coordinates file "$work/coordinates"
-one_run fifo fifo "$work/coordinates" -e trace=openat
+one_run fifo fifo "$work/coordinates" -e trace=openat,unlink,unlinkat
 [ "$(cat "$work/fifo.status")" = "$(cat "$work/coordinates.status")" ] || fail "a FIFO: status $(cat "$work/fifo.status")"
+# Where the file system makes files without a name, the temporary file never has one.
+! grep -q 'chgextract-dump' "$work/fifo.trace" || fail "a FIFO: $(grep -m 1 'chgextract-dump' "$work/fifo.trace")"
 # The openat that asks for a file without a name, counted among the run's openat calls.
 nth=$(grep -E 'openat\(' "$work/fifo.trace" | grep -n -m 1 'O_TMPFILE' | cut -d: -f1)
 if [ -z "$nth" ]; then
