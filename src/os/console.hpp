@@ -16,6 +16,10 @@
 namespace chg {
 
 struct console {
+  // The two streams; the rest starts empty (a constructor, so that no compiler takes the
+  // members left out of `console{in, out}` for forgotten ones).
+  console(std::FILE* input, std::FILE* output) : in(input), out(output) {}
+
   std::FILE* in;
   std::FILE* out;
   std::string said = {};  // written to the console, not yet handed to `out`
