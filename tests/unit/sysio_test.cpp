@@ -8,7 +8,12 @@
 #endif
 #ifdef __linux__
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/vfs.h>
+
+#include <csignal>
+#include <ctime>
 #endif
 
 #include <algorithm>
@@ -236,6 +241,71 @@ TEST(Scratch, NamedFileLosesItsName) {
   }
   EXPECT_EQ(fcntl(f.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
 }
+
+#ifdef __linux__
+// The stop signals are held back from the making of the name to its removal: a stop that
+// comes meanwhile ends the run only once the name is gone. A timer sends SIGHUP every 50 us
+// while names are made and removed, so that many come due inside a making (the signal is then
+// taken as the call returns); the handler looks at the folder's size, which on tmpfs counts its
+// names, and must never find one there.
+volatile std::sig_atomic_t names_seen = 0;
+volatile std::sig_atomic_t stops_taken = 0;
+volatile std::sig_atomic_t watched_fd = -1;
+volatile std::sig_atomic_t empty_size = 0;
+
+extern "C" void on_watched_stop(int) {
+  struct stat st;
+  if (fstat(watched_fd, &st) == 0 && st.st_size != empty_size) names_seen = 1;
+  stops_taken = stops_taken + 1;
+}
+
+TEST(Scratch, NoStopWhileTheNameIsThere) {
+  struct stat shm;
+  struct statfs fs;
+  if (stat("/dev/shm", &shm) != 0 || statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) {
+    GTEST_SKIP() << "needs /dev/shm on tmpfs, whose folders' sizes count their names";
+  }
+  char made[] = "/dev/shm/chgscratch.XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  file d(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+  struct stat st;
+  ASSERT_TRUE(d.is_open() && fstat(d.get(), &st) == 0);
+  watched_fd = d.get();
+  empty_size = static_cast<std::sig_atomic_t>(st.st_size);
+  names_seen = 0;
+  stops_taken = 0;
+  struct sigaction watch = {}, was = {};
+  watch.sa_handler = on_watched_stop;
+  watch.sa_flags = SA_RESTART;
+  ASSERT_EQ(sigaction(SIGHUP, &watch, &was), 0);
+  struct sigevent ev = {};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = SIGHUP;
+  timer_t timer;
+  ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &ev, &timer), 0);
+  struct itimerspec every = {{0, 50000}, {0, 50000}};
+  timer_settime(timer, 0, &every, nullptr);
+  int made_count = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::string path = dir + "/chgextract-dump.XXXXXX";
+    condition cond = c_perm;
+    bool left = false;
+    const int fd = open_named_scratch(path, cond, left);
+    if (fd >= 0) {
+      close(fd);
+      ++made_count;
+    }
+  }
+  timer_delete(timer);
+  sigaction(SIGHUP, &was, nullptr);
+  watched_fd = -1;
+  rmdir(dir.c_str());
+  EXPECT_EQ(made_count, 2000);
+  EXPECT_GT(stops_taken, 100) << "too few stops came to show anything";
+  EXPECT_EQ(names_seen, 0) << "a stop came while a temporary file had its name";
+}
+#endif
 
 #ifdef __linux__
 // A name that cannot be removed (here a folder that only takes new files: append-only, which
