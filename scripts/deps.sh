@@ -9,9 +9,9 @@
 #   test   also CMake 3.25 or newer, GoogleTest (and its sources, for the builds that compile
 #          it themselves), g++ 11, clang with its fuzzing and sanitizer runtimes, clang 16 with
 #          libc++, clang-tidy, the MinGW-w64 cross compiler and Wine, the Arm64 and s390x cross
-#          compilers and qemu-user, setpriv (to run permission cases as another user),
-#          debootstrap (to build in a Debian 11 root), and dpkg-dev, file, lintian and readelf
-#          (to make and check the Debian package)
+#          compilers and qemu-user, setpriv (to run permission cases as another user), strace
+#          (to make system calls fail), debootstrap (to build in a Debian 11 root), and
+#          dpkg-dev, file, lintian and readelf (to make and check the Debian package)
 # Lists are plain strings, not arrays: bash 3.2 (macOS) cannot expand an empty array under -u.
 set -eu
 step=${1:-test}
@@ -131,6 +131,7 @@ check_test() {
   has s390x-linux-gnu-g++ || lack "the s390x Linux cross compiler" g++-s390x-linux-gnu
   { [ -x /usr/bin/qemu-aarch64 ] && [ -x /usr/bin/qemu-s390x ]; } || lack "qemu-user" qemu-user
   has setpriv || lack "setpriv" util-linux
+  has strace || lack "strace" strace
   has debootstrap || lack "debootstrap" debootstrap
   has dpkg-shlibdeps || lack "dpkg-shlibdeps" dpkg-dev
   has file || lack "file" file

@@ -37,7 +37,7 @@ int run(chg::console& con) {
 // standard error, and the condition's number is the exit status. A console window of the
 // program's own is held open until ENTER, so that the line can be read before it closes.
 int report(chg::console& con, const chg::fatal_error& e) {
-  std::fflush(stdout);
+  chg::flush_after_error(con);
   std::fprintf(stderr, "%s\n", chg::diagnostic(e).c_str());
   if (chg::window_closes_at_exit()) chg::pause_after_error(con);
   return e.cond;

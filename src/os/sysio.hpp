@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -33,13 +34,18 @@ bool window_closes_at_exit(unsigned long processes, bool input_is_console);
 // console mode; elsewhere there is no such window, and it is false.
 bool window_closes_at_exit();
 
+// True when the stream `f` is a terminal (a console window on Windows).
+bool is_terminal(std::FILE* f);
+
 // Makes sure descriptors 0, 1 and 2 are open, so that no file the run opens can take the place
 // of a closed standard stream.
 void guard_std_streams();
 
 // Opens `name` for reading only; returns the descriptor, or -1 with the condition number of the
 // failure in `cond` (file not found, permission denied, open failure). A file that cannot be
-// read again from its start (a terminal) is an open failure, except a FIFO (below).
+// read again from its start (a terminal) is an open failure, except a FIFO (below), and so is
+// any other character device but the null device, which reads as an empty file (on POSIX
+// systems; Windows opens devices as it does).
 int open_read(const char* name, condition& cond);
 
 // Creates `name` or empties it, for writing; new files get read and write permission for
@@ -114,11 +120,20 @@ std::int64_t read_fifo(int fd, char* p, std::size_t n);
 // The folder for temporary files: TMPDIR when it is set and not empty, else /tmp.
 std::string temp_folder();
 
-// Makes a new file in `folder` for reading and writing that no name leads to (its name is
-// removed at once, so that the system deletes it when it is closed, also when the run is
-// killed). Returns the descriptor with the name it was made under in `path`, or -1 with the
-// condition of the failure in `cond` (permission denied, open failure) and `path` the name as
-// it was to be.
-int open_scratch(const std::string& folder, std::string& path, condition& cond);
+// Makes a new file in `folder` for reading and writing that no name leads to, so that the
+// system deletes it when it is closed, also when the run is killed. On Linux it has no name
+// from the start; elsewhere (or on a file system of Linux that cannot make such a file) its
+// name is removed at once, with the stop signals held back from its making to the removal.
+// Returns the descriptor, with the name it is known by in diagnostics in `path`: the name it
+// was made under, or where it never had one, `folder`/chgextract-dump.XXXXXX. On a failure,
+// returns -1 with its condition in `cond` (permission denied, open failure) and `path` the
+// name as it was to be; `left` is then true where the file was made but its name could not be
+// removed: it is closed, unwritten, and left under the name in `path`.
+int open_scratch(const std::string& folder, std::string& path, condition& cond, bool& left);
+
+// Test seams:
+
+// open_scratch where a file cannot be made without a name: the name made, then removed.
+int open_named_scratch(std::string& path, condition& cond, bool& left);
 
 }  // namespace chg

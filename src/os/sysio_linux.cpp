@@ -1,6 +1,6 @@
 // The operating-system calls of Linux alone, beside sysio_posix.cpp: reserving a table's blocks,
-// widening a pipe, and telling that a FIFO's writer has come and gone. CMake builds
-// sysio_other_posix.cpp in their place on other POSIX systems.
+// widening a pipe, telling that a FIFO's writer has come and gone, and a temporary file that
+// never has a name. CMake builds sysio_other_posix.cpp in their place on other POSIX systems.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -41,6 +41,20 @@ void widen_pipe(int fd) {
   }
 #else
   (void)fd;
+#endif
+}
+
+int open_nameless(const char* folder) {
+#ifdef O_TMPFILE
+  const int fd = retry([&] { return open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+  // File systems without such files refuse them with EOPNOTSUPP; a kernel before 3.11 takes
+  // the flag for O_DIRECTORY and refuses to open a folder for writing (EISDIR), or the flag
+  // itself (EINVAL).
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) return no_nameless;
+  return fd;
+#else
+  (void)folder;
+  return no_nameless;
 #endif
 }
 

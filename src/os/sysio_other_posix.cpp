@@ -1,8 +1,9 @@
 // The calls sysio_linux.cpp makes with Linux's own interfaces, on the other POSIX systems: there
-// nothing is reserved, no pipe is widened, and a FIFO's writer that came and went is not told
-// from one still to come.
+// nothing is reserved, no pipe is widened, a FIFO's writer that came and went is not told
+// from one still to come, and a temporary file has a name for a moment.
 
 #include "os/sysio.hpp"
+#include "os/sysio_platform.hpp"
 
 namespace chg {
 
@@ -16,6 +17,10 @@ void widen_pipe(int) {}
 
 bool fifo_writer_left(int) {
   return false;
+}
+
+int open_nameless(const char*) {
+  return no_nameless;
 }
 
 }  // namespace chg

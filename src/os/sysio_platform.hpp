@@ -46,4 +46,10 @@ extern const char path_separator;
 char* working_dir(char* b, std::size_t n);
 std::int64_t write_some(int fd, const char* p, std::size_t n);  // at most io_max bytes
 
+// POSIX systems: a file for reading and writing in `folder` that never has a name (Linux's
+// O_TMPFILE). Returns its descriptor; -1 on a failure, with errno; no_nameless where the system,
+// or the folder's file system, makes no such file.
+constexpr int no_nameless = -2;
+int open_nameless(const char* folder);
+
 }  // namespace chg

@@ -33,10 +33,19 @@ std::string stream_name(int fd) {
 
 // Opens without waiting: a FIFO without a writer (for reading) or a reader (for writing)
 // would hang the open forever. Blocking is restored after the open, so that reads and writes
-// wait for a slow peer as usual.
+// wait for a slow peer as usual. A descriptor whose flags cannot be read or set is refused (an
+// open failure): left without waiting, a read of a slow FIFO would take "nothing yet" for an
+// error.
 int open_at_once(const char* name, int flags) {
-  int fd = retry([&] { return open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666); });
-  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int fd = retry([&] { return open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666); });
+  if (fd < 0) return fd;
+  const int now = fcntl(fd, F_GETFL);
+  if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) < 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
   return fd;
 }
 
@@ -48,6 +57,11 @@ std::string stdin_name() {
 
 std::string stdout_name() {
   return stream_name(1);
+}
+
+bool is_terminal(std::FILE* f) {
+  const int fd = fileno(f);
+  return fd >= 0 && isatty(fd) == 1;
 }
 
 bool window_closes_at_exit() {
@@ -63,6 +77,18 @@ void guard_std_streams() {
   }
 }
 
+namespace {
+
+// The null device reads as an empty file; any other character device (a terminal, /dev/zero,
+// /dev/urandom) is no dump, and one that seeks would be read for ever.
+bool other_device(const struct stat& st) {
+  struct stat null;
+  return S_ISCHR(st.st_mode) &&
+         !(stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && null.st_rdev == st.st_rdev);
+}
+
+}  // namespace
+
 int open_read(const char* name, condition& cond) {
   int fd = open_at_once(name, O_RDONLY);
   if (fd < 0) {
@@ -70,7 +96,7 @@ int open_read(const char* name, condition& cond) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || other_device(st) ||
       (!S_ISFIFO(st.st_mode) && lseek(fd, 0, SEEK_CUR) < 0)) {
     close(fd);
     cond = c_open;
@@ -181,19 +207,41 @@ std::string temp_folder() {
   return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
-int open_scratch(const std::string& folder, std::string& path, condition& cond) {
+int open_scratch(const std::string& folder, std::string& path, condition& cond, bool& left) {
   path = folder;
   if (path.empty() || path.back() != '/') path += '/';
   path += "chgextract-dump.XXXXXX";
-  std::string made = path;  // mkstemp fills in the Xs
-  const int fd = mkstemp(made.data());
-  if (fd < 0) {
-    cond = write_open_cond(errno);
+  left = false;
+  const int fd = open_nameless(folder.empty() ? "." : folder.c_str());
+  if (fd == no_nameless) return open_named_scratch(path, cond, left);
+  if (fd < 0) cond = write_open_cond(errno);
+  return fd;
+}
+
+// A stop between the making and the removal would leave the name: the stop signals wait until
+// it is gone. A name that cannot be removed is refused, before a byte of the dump is written.
+int open_named_scratch(std::string& path, condition& cond, bool& left) {
+  sigset_t stops;
+  sigset_t was;
+  sigemptyset(&stops);
+  for (int sig : stop_signals) sigaddset(&stops, sig);
+  left = false;
+  if (sigprocmask(SIG_BLOCK, &stops, &was) != 0) {
+    cond = c_open;
     return -1;
   }
-  path = made;
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-  unlink(made.c_str());
+  std::string made = path;  // mkstemp fills in the Xs
+  int fd = mkstemp(made.data());
+  cond = fd < 0 ? write_open_cond(errno) : c_open;
+  if (fd >= 0) {
+    path = made;
+    left = unlink(made.c_str()) != 0;
+    if (left || fcntl(fd, F_SETFD, FD_CLOEXEC) < 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &was, nullptr);
   return fd;
 }
 

@@ -37,6 +37,11 @@ std::string stdout_name() {
   return console_name(STD_OUTPUT_HANDLE, "CONOUT$", "standard output");
 }
 
+bool is_terminal(std::FILE* f) {
+  const int fd = _fileno(f);
+  return fd >= 0 && _isatty(fd) != 0;
+}
+
 bool window_closes_at_exit() {
   DWORD ids[2];
   DWORD mode;
@@ -139,10 +144,15 @@ std::string temp_folder() {
   return ".";
 }
 
-int open_scratch(const std::string&, std::string& path, condition& cond) {
+int open_scratch(const std::string&, std::string& path, condition& cond, bool& left) {
   path.clear();
   cond = c_open;
+  left = false;
   return -1;
+}
+
+int open_named_scratch(std::string& path, condition& cond, bool& left) {
+  return open_scratch({}, path, cond, left);
 }
 
 }  // namespace chg

@@ -66,11 +66,39 @@ struct survey_record {
 // read without "q=").
 constexpr std::int64_t shortest_atom_line = 3;
 
-// Room for the charges of a type of `count` atoms, as far as the bytes already read can hold
-// atom lines: a count that lies then runs into the end of the file, not out of memory.
-void reserve_for(const dump_cursor& c, std::vector<double>& q, std::int32_t count) {
-  const std::int64_t lines = c.held_ahead() / shortest_atom_line + 1;
-  q.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, lines)));
+// The atom lines from the position on, up to `count`: all lines, or with `to_label` the
+// lines before one that holds label::type_start, where the read-ahead stops. The position
+// stays.
+std::int32_t lines_ahead(dump_cursor& c, c200& w, std::int32_t count, bool to_label) {
+  const mark from = c.here();
+  label_watch lw = watch_for(label::type_start);
+  std::int32_t n = 0;
+  for (held_line line; n < count; ++n) {
+    const std::int64_t start = c.here().pos;
+    if (c.try_held_line(line)) {
+      if (to_label && holds_label(c, lw, start, line)) break;
+      c.move_past(line);
+    } else if (!c.next_line(w) || (to_label && holds_label(w, label::type_start))) {
+      break;
+    }
+  }
+  c.go_to(from);
+  return n;
+}
+
+// Room for the charges of a type of `count` atoms, exactly for the atom lines there are: a
+// count that lies then runs into the end of the file, not out of memory, and a big type takes
+// its 8 bytes a charge, where a vector that doubles would take up to three times that for a
+// moment. A count within what the held bytes can hold as atom lines is taken as it is; a
+// larger one has its lines counted first (with `to_label` as lines_ahead has it), a pass that
+// only such a type pays for. Returns the lines the room is for.
+std::int32_t reserve_for(dump_cursor& c, c200& w, std::vector<double>& q, std::int32_t count,
+                         bool to_label) {
+  const std::int64_t held_lines = c.held_ahead() / shortest_atom_line + 1;
+  count = std::max(count, std::int32_t{0});
+  const std::int32_t n = count <= held_lines ? count : lines_ahead(c, w, count, to_label);
+  q.reserve(static_cast<std::size_t>(n));
+  return n;
 }
 
 // One atom line of the read-ahead, read as the load pass reads it: its charge after "q=" in
@@ -99,16 +127,20 @@ bool try_read_atom_line(dump_cursor& c, c200& w, label_watch& lw, double& q) {
 // pass to meet in its own place.
 void read_ahead(dump_cursor& c, c200& w, survey_record& r) {
   const mark after_count = c.here();
-  reserve_for(c, r.q, r.count);
+  // Fewer lines than the count: the read-ahead would give up at the last of them.
+  bool whole = reserve_for(c, w, r.q, r.count, true) == std::max(r.count, std::int32_t{0});
   label_watch lw = watch_for(label::type_start);
-  for (std::int32_t i = 0; i < r.count; ++i) {
+  for (std::int32_t i = 0; whole && i < r.count; ++i) {
     double q = 0;
-    if (!try_read_atom_line(c, w, lw, q)) {
-      r.q = {};
-      c.go_to(after_count);
-      return;
-    }
-    r.q.push_back(q);
+    whole = try_read_atom_line(c, w, lw, q);
+    if (whole) r.q.push_back(q);
+  }
+  if (!whole) {
+    // Its room goes back at once, not with the record: a dump of many types that lie would
+    // otherwise hold room for each of them.
+    std::vector<double>().swap(r.q);
+    c.go_to(after_count);
+    return;
   }
   r.whole = true;
   r.end = c.here();
@@ -162,7 +194,7 @@ void load_type(dump_cursor& c, console& con, std::int32_t t, survey_record& r,
   find_count_line(c, con);
   read_count(read_line_text(c, w), count);
   put_line(con, type_line(t, count));
-  reserve_for(c, col, count);
+  reserve_for(c, w, col, count, false);
   for (std::int32_t i = 0; i < count; ++i) {
     c.read_line(w);
     double q = 0;

@@ -34,19 +34,36 @@ void spill_store::append(const char* p, std::size_t n) {
   if (n > 0) spill(p, n);
 }
 
+// A failure is not raised here: the pass that reads these bytes now has them already, and
+// only a later pass that asks for them again needs them kept.
 void spill_store::spill(const char* p, std::size_t n) {
-  if (!spilled_.is_open()) {
+  if (lost_ < 0 && !spilled_.is_open()) {
     condition cond = c_open;
-    spilled_ = file(open_scratch(folder_.empty() ? temp_folder() : folder_, path_, cond));
-    if (!spilled_.is_open()) fail(cond, unit_spill, path_);
+    bool left = false;
+    spilled_ = file(open_scratch(folder_.empty() ? temp_folder() : folder_, path_, cond, left));
+    // A file left with a name is told of at once: the run must not end without naming it.
+    if (left) fail(cond, unit_spill, path_);
+    if (!spilled_.is_open()) lose(cond);
   }
-  if (!write_all(spilled_.get(), p, n)) fail(c_write, unit_spill, path_);
+  if (lost_ < 0 && !write_all(spilled_.get(), p, n)) lose(c_write);
   size_ += static_cast<std::int64_t>(n);
+}
+
+// Bytes from size_ on are lost. The file stays open for those kept before them.
+void spill_store::lose(condition cond) {
+  lost_ = size_;
+  lost_cond_ = cond;
 }
 
 std::size_t spill_store::read_at(std::int64_t at, char* out, std::size_t n) {
   if (at < 0 || at >= size_) return 0;
   n = std::min(n, static_cast<std::size_t>(size_ - at));
+  if (lost_ >= 0) {
+    // The kept bytes before the lost ones are given first; the next read then asks for a lost
+    // one.
+    if (at >= lost_) fail(lost_cond_, unit_spill, path_);
+    n = std::min(n, static_cast<std::size_t>(lost_ - at));
+  }
   std::size_t done = 0;
   while (done < n && static_cast<std::size_t>(at) < in_memory()) {
     const auto a = static_cast<std::size_t>(at);

@@ -5,7 +5,8 @@
 # also as UTF-16 and with CR LF; and a dump large enough that what the run keeps of it goes past
 # memory into a temporary file. Then that temporary file where it cannot be made (TMPDIR a
 # folder that does not exist) or written (a file-size limit, its signal ignored as a full disk
-# sends none): one diagnostic line that names it, and no table.
+# sends none; a full file system): where its bytes are read again, one diagnostic line that
+# names it, and no table; where they are not (a dump with no label), as from a file.
 #
 # usage: fifo_dumps.sh COMMAND...   (the executable, after an emulator if any)
 set -u
@@ -141,5 +142,25 @@ no_temporary_file "TMPDIR a missing folder" \
 no_temporary_file "a temporary file past the file-size limit" \
   "chgio: severe \(38\): error during write, unit 12, file $work/chgextract-dump\.[A-Za-z0-9]{6}" \
   env TMPDIR="$work" bash -c 'trap "" XFSZ; ulimit -f 2048; exec "$@"' sh
+
+# A dump past memory with no label (a trajectory's coordinates, dumped by mistake): searched
+# once to its end and not read again, so a temporary file that cannot be made or written loses
+# nothing the run needs, and it gives what the same bytes in a file give.
+awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "      x[%7d]={ 1.23400e+00,  2.34500e+00,  3.45600e+00}\n", i }' \
+  >"$work/coordinates"
+same_as_file "no label, TMPDIR a missing folder" "$work/coordinates" env TMPDIR="$work/missing"
+same_as_file "no label, a temporary file past the file-size limit" "$work/coordinates" \
+  env TMPDIR="$work" bash -c 'trap "" XFSZ; ulimit -f 2048; exec "$@"' sh
+# A full temporary folder, a 4 MiB tmpfs (mounted as root): where the bytes are read again, the
+# one diagnostic; where they are not, as from a file.
+if [ "$(id -u)" = 0 ] && mkdir -p "$work/small" && mount -t tmpfs -o size=4m tmpfs "$work/small" 2>/dev/null; then
+  trap 'umount "$work/small"; rm -rf "$work"' EXIT
+  same_as_file "no label, a full temporary folder" "$work/coordinates" env TMPDIR="$work/small"
+  no_temporary_file "a full temporary folder" \
+    "chgio: severe \(38\): error during write, unit 12, file $work/small/chgextract-dump\.XXXXXX" \
+    env TMPDIR="$work/small"
+else
+  echo "not run: a full temporary folder, which needs root to mount a small tmpfs"
+fi
 echo "fifo dumps: $passed passed, $failed failed"
 [ "$failed" = 0 ]

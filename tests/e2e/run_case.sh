@@ -25,6 +25,8 @@
 #   posix_only             the case needs what only a POSIX system has (a FIFO); the file's
 #                          one line, if any, says what, for the reason the case is skipped with
 #   file_size_limit        run under `ulimit -f` of that many KiB (the largest file it may write)
+#   time_limit             run under `timeout` of that many seconds: a case whose fault would
+#                          read or wait for ever fails saying so, rather than at CTest's limit
 #   memory_limit_needed    the case is about running out of memory under memory_limit: skipped
 #                          where no limit applies (E2E_NO_ULIMIT, Windows) and under an emulator,
 #                          whose own reservations pass a small limit before the program starts
@@ -95,12 +97,15 @@ limits=(-v "$limit")
 [ -f "$case_dir/file_size_limit" ] && limits+=(-f "$(cat "$case_dir/file_size_limit")")
 out_file=$work.out
 if [ -f "$case_dir/stdout_full" ]; then out_file=/dev/full; : >"$work.out"; fi
+timed=()
+[ -f "$case_dir/time_limit" ] && timed=(timeout -k 5 "$(cat "$case_dir/time_limit")")
 if [ -f "$case_dir/stdin_closed" ]; then
-  (cd "$work" && ulimit "${limits[@]}" && exec "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
+  (cd "$work" && ulimit "${limits[@]}" && exec "${timed[@]}" "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
 else
-  (cd "$work" && ulimit "${limits[@]}" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
+  (cd "$work" && ulimit "${limits[@]}" && exec "${timed[@]}" "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
 fi
 status=$?
+[ "${#timed[@]}" -gt 0 ] && [ "$status" = 124 ] && fail "still running after $(cat "$case_dir/time_limit") s"
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$bin" "$work.out" "$work.err"' EXIT
 
 # Console text as a Linux console shows it: CR LF line ends (a Windows build) read as LF, and

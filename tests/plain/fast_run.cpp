@@ -176,6 +176,7 @@ result fast_run(const setup& s) {
     out.cond = e.cond;
     out.text = e.text;
   }
+  flush_after_error(con);  // what the run said after its last pause, as main hands it on
   out.console = read_back(said.get());
   out.overrun = counts.overrun;
   endless = endless || !counts.overrun.empty();

@@ -73,40 +73,64 @@ TEST(SpillStore, TemporaryFileHasNoName) {
   EXPECT_EQ(std::string(b, 3), "abc");
 }
 
-// A folder where no file can be made: open failure on unit 12, naming the file as it was to
-// be. No file is made while the bytes fit in memory.
-TEST(SpillStore, FolderThatCannotHoldIt) {
-  const std::string dir = test::temp_dir() + "/missing";
-  spill_store st(4, dir);
-  st.append("abcd", 4);
-  auto e = test::fatal_of([&] { st.append("e", 1); });
-  ASSERT_TRUE(e.has_value());
-  EXPECT_EQ(e->cond, c_open);
-  EXPECT_EQ(e->text, "open failure, unit 12, file " + dir + "/chgextract-dump.XXXXXX");
-}
-
-// A file that cannot be written (a full disk; here a file-size limit, with its signal ignored
-// as a full disk sends none): error during write on unit 12, naming the file.
-TEST(SpillStore, WriteThatFails) {
+// A temporary file that cannot be made (a folder that does not exist) or written (a full disk;
+// here a file-size limit, with its signal ignored as a full disk sends none) loses the bytes
+// from the failed append on, and that is fatal only for a read that asks for one of them: open
+// failure, or error during write, on unit 12, naming the file. The bytes before are read back
+// as they were kept (in memory, or in the file before the write that failed), also by a read
+// that runs on into the lost ones.
+TEST(SpillStore, LostBytesFailOnlyWhereTheyAreRead) {
   const std::string dir = test::temp_dir();
   struct rlimit was;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
   struct sigaction ignore = {}, old = {};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
-  struct rlimit small = was;
-  small.rlim_cur = 65536;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string bytes = pattern(100000);
-  spill_store st(1000, dir);
-  auto e = test::fatal_of([&] { st.append(bytes.data(), bytes.size()); });
-  setrlimit(RLIMIT_FSIZE, &was);
+  const struct {
+    const char* what;
+    std::string folder;
+    std::size_t in_memory;
+    rlim_t file_size;
+    std::size_t lost;  // the first byte lost
+    condition cond;
+    std::string named;  // the diagnostic, up to the file name's last six characters
+  } cases[] = {
+      {"a missing folder", dir + "/missing", 4, was.rlim_cur, 4, c_open,
+       "open failure, unit 12, file " + dir + "/missing/chgextract-dump."},
+      {"a file-size limit", dir, 1000, 65536, 6000, c_write,
+       "error during write, unit 12, file " + dir + "/chgextract-dump."},
+  };
+  test::run_log log;
+  for (const auto& sc : cases) {
+    spill_store st(sc.in_memory, sc.folder);
+    struct rlimit small = was;
+    small.rlim_cur = sc.file_size;
+    setrlimit(RLIMIT_FSIZE, &small);
+    auto e = test::fatal_of([&] {
+      st.append(bytes.data(), sc.lost);
+      st.append(bytes.data() + sc.lost, bytes.size() - sc.lost);
+    });
+    setrlimit(RLIMIT_FSIZE, &was);
+    const std::string where = sc.what;
+    log.add(where + ", append", e ? "raised " + e->text : "");
+    log.add(where + ", size", st.size() == 100000 ? "" : std::to_string(st.size()));
+    std::string got(10, '#');
+    const std::int64_t from = static_cast<std::int64_t>(sc.lost) - 3;
+    got.resize(st.read_at(from, got.data(), got.size()));
+    log.add(where + ", the kept bytes before",
+            got == bytes.substr(sc.lost - 3, 3) ? "" : std::to_string(got.size()) + " bytes");
+    for (std::int64_t at : {std::int64_t(sc.lost), std::int64_t{99999}}) {
+      e = test::fatal_of([&] { st.read_at(at, got.data(), 1); });
+      const bool named = e && e->cond == sc.cond &&
+                         e->text.substr(0, sc.named.size()) == sc.named &&
+                         e->text.size() == sc.named.size() + 6;
+      log.add(where + ", a read at " + std::to_string(at), named ? ""
+                                                           : e   ? "raised " + e->text
+                                                                 : "raised nothing");
+    }
+  }
   sigaction(SIGXFSZ, &old, nullptr);
-  ASSERT_TRUE(e.has_value());
-  EXPECT_EQ(e->cond, c_write);
-  const std::string named = "error during write, unit 12, file " + dir + "/chgextract-dump.";
-  EXPECT_EQ(e->text.substr(0, named.size()), named);
-  EXPECT_EQ(e->text.size(), named.size() + 6) << e->text;
 }
 
 }  // namespace

@@ -5,15 +5,19 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../plain/piece_stream.hpp"
 #include "../plain/text_diff.hpp"
 #include "output/charge_writer.hpp"
 #include "output/type_lines.hpp"
 #include "stages/dump_reader.hpp"
+#include "text/fifo_source.hpp"
 #include "test_util.hpp"
 
 namespace chg {
@@ -287,6 +291,43 @@ TEST(TypeCharges, LyingCountsStayLinear) {
     if (block < dump.size() && n.bytes > 8 * static_cast<std::int64_t>(dump.size())) {
       log.add(where, "the reads brought " + std::to_string(n.bytes) + " bytes of " +
                          std::to_string(dump.size()));
+    }
+  }
+}
+
+// A type's charges take 8 bytes each, as the README's bound counts them: their room is for the
+// lines there are, not grown by doubling, also for a type larger than the bytes held ahead
+// (a small block), from memory and from a stream, whether the first pass's read-ahead takes
+// the lines (left) or gives up on them (the last line holds a type's first label) and the
+// load pass reads them again (right).
+TEST(TypeCharges, RoomIsForTheChargesThereAre) {
+  std::vector<std::string> ahead = repeat("1.0", 20000);
+  std::vector<std::string> again = ahead;
+  again.back() = "1.0 moltype (";
+  test::run_log log;
+  for (const bool streamed : {false, true}) {
+    for (const std::size_t block : {std::size_t{4096}, dump_block}) {
+      for (const auto* charges : {&ahead, &again}) {
+        const std::string dump = block_list({{0, 1}}) + type_section(0, *charges);
+        std::optional<twin::piece_stream> pieces;
+        if (streamed) pieces.emplace(dump);
+        dump_cursor c =
+            streamed ? dump_cursor(text_source(fifo_source::from_open(pieces->reading_end(), "mem"),
+                                               "mem"),
+                                   block)
+                     : test::held_dump(dump, "mem", block);
+        test::fake_console fc;
+        molecule_list ml = read_molecule_list(c, fc.con);
+        const type_table tt = read_type_charges(c, fc.con, ml);
+        const std::vector<double>& q = tt.chgmol[0];  // not a copy, which would fit exactly
+        const std::string where = std::string(streamed ? "a stream" : "memory") + ", block " +
+                                  std::to_string(block) +
+                                  (charges == &ahead ? ", read ahead" : ", read again");
+        log.add(where, q.size() == 20000 && q.capacity() == q.size()
+                           ? ""
+                           : std::to_string(q.size()) + " charges in room for " +
+                                 std::to_string(q.capacity()));
+      }
     }
   }
 }

@@ -2,8 +2,18 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+
+#include <csignal>
+#include <ctime>
 #endif
 
 #include <algorithm>
@@ -188,6 +198,148 @@ TEST(Fifo, ReadsThatDoNotWaitTellTheWriter) {
     EXPECT_FALSE(file(open_read("/dev/tty", cond)).is_open());
   }
 }
+
+// Of the character devices only the null device reads (as an empty dump); any other, which
+// gives bytes for ever or waits for a person, is an open failure.
+TEST(OpenRead, CharacterDevices) {
+  const struct {
+    const char* name;
+    bool opens;
+  } cases[] = {{"/dev/null", true}, {"/dev/zero", false}, {"/dev/urandom", false}};
+  test::run_log log;
+  for (const auto& dc : cases) {
+    condition cond = c_perm;
+    file f(open_read(dc.name, cond));
+    std::string diff;
+    if (f.is_open() != dc.opens) diff = dc.opens ? "refused" : "opened";
+    if (!dc.opens && !f.is_open() && cond != c_open) diff = "condition " + std::to_string(cond);
+    char b[1];
+    if (f.is_open() && read_some_at(f.get(), 0, b, 1) != 0) diff = "not empty";
+    log.add(dc.name, diff);
+  }
+}
+
+// The temporary file where it cannot be made without a name: the name is gone once it is
+// made, and the stop signals, held back meanwhile, come through again.
+TEST(Scratch, NamedFileLosesItsName) {
+  const std::string dir = test::temp_dir();
+  sigset_t before;
+  sigset_t after;
+  ASSERT_EQ(sigprocmask(SIG_SETMASK, nullptr, &before), 0);
+  std::string path = dir + "/chgextract-dump.XXXXXX";
+  condition cond = c_perm;
+  bool left = true;
+  file f(open_named_scratch(path, cond, left));
+  ASSERT_EQ(sigprocmask(SIG_SETMASK, nullptr, &after), 0);
+  ASSERT_TRUE(f.is_open());
+  EXPECT_FALSE(left);
+  EXPECT_EQ(path.substr(0, path.size() - 6), dir + "/chgextract-dump.");
+  EXPECT_NE(path.substr(path.size() - 6), "XXXXXX");
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << "signal " << sig;
+  }
+  EXPECT_EQ(fcntl(f.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+}
+
+#ifdef __linux__
+// The stop signals are held back from the making of the name to its removal: a stop that
+// comes meanwhile ends the run only once the name is gone. A timer sends SIGHUP every 50 us
+// while names are made and removed, so that many come due inside a making (the signal is then
+// taken as the call returns); the handler looks at the folder's size, which on tmpfs counts its
+// names, and must never find one there.
+volatile std::sig_atomic_t names_seen = 0;
+volatile std::sig_atomic_t stops_taken = 0;
+volatile std::sig_atomic_t watched_fd = -1;
+volatile std::sig_atomic_t empty_size = 0;
+
+extern "C" void on_watched_stop(int) {
+  struct stat st;
+  if (fstat(watched_fd, &st) == 0 && st.st_size != empty_size) names_seen = 1;
+  stops_taken = stops_taken + 1;
+}
+
+TEST(Scratch, NoStopWhileTheNameIsThere) {
+  struct stat shm;
+  struct statfs fs;
+  if (stat("/dev/shm", &shm) != 0 || statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC) {
+    GTEST_SKIP() << "needs /dev/shm on tmpfs, whose folders' sizes count their names";
+  }
+  char made[] = "/dev/shm/chgscratch.XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  file d(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+  struct stat st;
+  ASSERT_TRUE(d.is_open() && fstat(d.get(), &st) == 0);
+  watched_fd = d.get();
+  empty_size = static_cast<std::sig_atomic_t>(st.st_size);
+  names_seen = 0;
+  stops_taken = 0;
+  struct sigaction watch = {}, was = {};
+  watch.sa_handler = on_watched_stop;
+  watch.sa_flags = SA_RESTART;
+  ASSERT_EQ(sigaction(SIGHUP, &watch, &was), 0);
+  struct sigevent ev = {};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = SIGHUP;
+  timer_t timer;
+  ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &ev, &timer), 0);
+  struct itimerspec every = {{0, 50000}, {0, 50000}};
+  timer_settime(timer, 0, &every, nullptr);
+  int made_count = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::string path = dir + "/chgextract-dump.XXXXXX";
+    condition cond = c_perm;
+    bool left = false;
+    const int fd = open_named_scratch(path, cond, left);
+    if (fd >= 0) {
+      close(fd);
+      ++made_count;
+    }
+  }
+  timer_delete(timer);
+  sigaction(SIGHUP, &was, nullptr);
+  watched_fd = -1;
+  rmdir(dir.c_str());
+  EXPECT_EQ(made_count, 2000);
+  EXPECT_GT(stops_taken, 100) << "too few stops came to show anything";
+  EXPECT_EQ(names_seen, 0) << "a stop came while a temporary file had its name";
+}
+#endif
+
+#ifdef __linux__
+// A name that cannot be removed (here a folder that only takes new files: append-only, which
+// root may set on ext4) is refused: the file closed, left empty under the name given, so that
+// the diagnostic can name it, and open failure.
+TEST(Scratch, NameThatStaysIsRefused) {
+  const std::string dir = test::temp_dir() + "/keeps";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  file d(open(dir.c_str(), O_RDONLY | O_DIRECTORY));
+  int flags = 0;
+  if (!d.is_open() || ioctl(d.get(), FS_IOC_GETFLAGS, &flags) != 0) {
+    GTEST_SKIP() << "the folder's flags cannot be read here";
+  }
+  const int was = flags;
+  flags |= FS_APPEND_FL;
+  if (ioctl(d.get(), FS_IOC_SETFLAGS, &flags) != 0) {
+    GTEST_SKIP() << "needs a folder that takes no removal (append-only: root on ext4)";
+  }
+  std::string path = dir + "/chgextract-dump.XXXXXX";
+  condition cond = c_perm;
+  bool left = false;
+  const int fd = open_named_scratch(path, cond, left);
+  struct stat st = {};
+  const bool there = stat(path.c_str(), &st) == 0;
+  ioctl(d.get(), FS_IOC_SETFLAGS, &was);
+  if (fd >= 0) close(fd);
+  unlink(path.c_str());
+  EXPECT_EQ(fd, -1);
+  EXPECT_TRUE(left);
+  EXPECT_EQ(cond, c_open);
+  EXPECT_TRUE(there) << path;
+  EXPECT_EQ(st.st_size, 0);
+}
+#endif
 
 // The temporary file's folder: TMPDIR, unless it is empty or unset.
 TEST(TempFolder, TmpdirUnlessEmptyOrUnset) {

@@ -82,7 +82,7 @@ fake_console::~fake_console() {
 }
 
 std::string fake_console::output() {
-  std::fflush(con.out);
+  flush_after_error(con);
   long end = std::ftell(con.out);
   std::string s(static_cast<std::size_t>(end), '\0');
   std::rewind(con.out);

@@ -187,8 +187,9 @@ TEST(TextSource, ClosedGivesNothing) {
 }
 
 // A stream keeps exactly `in_memory` of its bytes in memory, not one more: with TMPDIR a
-// folder that is not there, a stream of the bound is read whole, and one byte more needs the
-// temporary file, which cannot be made (open failure on unit 12).
+// folder that is not there, a stream of the bound is read whole twice, as the run's passes read
+// it, and one byte more needs the temporary file for the second pass, which cannot be made (open
+// failure on unit 12).
 TEST(TextSource, StreamKeptInMemoryUpToTheBoundExactly) {
   const char* was = std::getenv("TMPDIR");
   const std::string saved = was != nullptr ? was : "";
@@ -202,8 +203,11 @@ TEST(TextSource, StreamKeptInMemoryUpToTheBoundExactly) {
       auto e = test::fatal_of([&] {
         text_source src(fifo_source::from_open(pieces.reading_end(), "/w/dump.txt", bound),
                         "/w/dump.txt");
-        const std::size_t got = read_through(src, std::size_t{1} << 18, bytes.size() + 1).size();
-        if (got != bytes.size()) ADD_FAILURE() << "read " << got << " of " << bytes.size();
+        for (int pass = 0; pass < 2; ++pass) {
+          const std::size_t got =
+              read_through(src, std::size_t{1} << 18, bytes.size() + 1).size();
+          if (got != bytes.size()) ADD_FAILURE() << "read " << got << " of " << bytes.size();
+        }
       });
       const std::string where =
           std::to_string(bound + extra) + " bytes, " + std::to_string(bound) + " kept in memory";
