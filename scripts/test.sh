@@ -35,8 +35,8 @@ workflow() {
   return "$status"
 }
 # collect_skips PRESET: the tests its run did not run (ctest's list), each with its reason from
-# the test's output in ctest's log: the end-to-end runner's "SKIP NAME: REASON" line, the line
-# after GoogleTest's "Skipped", else the output's last line.
+# the test's output in ctest's log: the end-to-end runner's "SKIP NAME: REASON" line (or a
+# script's "SKIP: REASON"), the line after GoogleTest's "Skipped", else the output's last line.
 collect_skips() {
   local name reason
   for name in $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "build/$1.log"); do
@@ -46,7 +46,7 @@ collect_skips() {
       /^Output:$/ { out = 1; getline; next }
       out && /^<end of output>$/ { print (skip != "" ? skip : (after != "" ? after : last)); exit }
       out {
-        if ($0 ~ /^SKIP [^:]*: /) { skip = $0; sub(/^SKIP [^:]*: /, "", skip) }
+        if ($0 ~ /^SKIP( [^:]*)?: /) { skip = $0; sub(/^SKIP( [^:]*)?: /, "", skip) }
         if (prev ~ /: Skipped$/ && after == "") after = $0
         if ($0 != "") last = $0
         prev = $0
@@ -225,13 +225,17 @@ CXX=g++ CXXFLAGS="" bash scripts/package.sh >build/package.out
 echo "scripts/package.sh: $((SECONDS - start)) s"
 mine=$(mktemp -d)
 trap 'rm -rf "$unpacked" "$droot" "$again" "$mine"' EXIT
-[ "$(wc -l <build/package.out)" = 2 ] || fail "scripts/package.sh printed: $(cat build/package.out)"
+[ "$(grep -c '\.tar\.gz$' build/package.out)" = 2 ] && [ "$(grep -c '\.rpm$' build/package.out)" = 1 ] &&
+  [ "$(wc -l <build/package.out)" = 3 ] || fail "scripts/package.sh printed: $(cat build/package.out)"
+# Its RPM package holds the files of the preset's (the build's time in it differs).
+[ "$(rpm -qlp "$(grep '\.rpm$' build/package.out)")" = "$(rpm -qlp "$rpm_pkg")" ] ||
+  fail "scripts/package.sh's RPM package holds other files than the preset's"
 while read -r tgz; do
   tar -xzf "$tgz" -C "$mine"
   top=$(basename "$tgz" .tar.gz)
   diff -r "$mine/$top" "$unpacked/$top" || fail "scripts/package.sh's $top differs from the preset's"
   echo "$tgz: the files of the preset's archive"
-done <build/package.out
+done < <(grep '\.tar\.gz$' build/package.out)
 
 section "Debian 11: the README's build from the sources, with its CMake 3.18 and g++ 10, and with its clang 16 and libc++"
 # In a Debian 11 root (debootstrap's minbase, then CMake, g++, make, clang 16 and libc++), kept
