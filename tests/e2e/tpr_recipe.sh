@@ -162,33 +162,38 @@ expect() {
   [ -z "$why" ] || { echo "its console:"; tail -n 8 "$work/console"; }
 }
 
-# Ctrl-C while the dump command stalls halfway: the whole foreground group gets SIGINT, as from
-# a terminal; the dump command in the background has it ignored, as a shell starts it, and is
-# stopped by the script.
-setup spce_water none
-# The dump cut before its first atom line: the run waits for the rest, after its molecule count.
-cut=$(grep -b -m 1 'atom (' "$run/dump.txt.stand_in" | cut -d: -f1)
-head -c "$cut" "$run/dump.txt.stand_in" >"$run/half"
+# Stopped while the dump command stalls halfway: by Ctrl-C, SIGINT to the whole foreground
+# group, as from a terminal (the jobs in the script's background have it ignored, as a shell
+# starts them, and are stopped by the script); and by SIGTERM to the script alone, as kill or
+# Python's terminate() sends it. Each ends as its signal ends a program, with nothing left.
 printf '#!/bin/sh\ncat half\nexec sleep 300\n' >"$work/stall/gmx"
 chmod +x "$work/stall/gmx"
-# shellcheck disable=SC2016
-(cd "$run" && exec setsid sh -c 'exec chgextract-tpr topol.tpr "$0"' "$work/stall/gmx" \
-  </dev/null >"$work/console" 2>&1) &
-pid=$!
-# Once the stand-in sleeps, the run has read what it was given, and waits for more.
-for _ in $(seq 100); do
-  leftovers | grep -q ' sleep 300' && break
-  sleep 0.1
+for way in "Ctrl-C:INT:-:130" "SIGTERM to the script alone:TERM::143"; do
+  IFS=: read -r what sig group want <<<"$way"
+  what="chgextract-tpr stopped by $what"
+  setup spce_water none
+  # The dump cut before its first atom line: the run waits for the rest.
+  cut=$(grep -b -m 1 'atom (' "$run/dump.txt.stand_in" | cut -d: -f1)
+  head -c "$cut" "$run/dump.txt.stand_in" >"$run/half"
+  # shellcheck disable=SC2016
+  (cd "$run" && exec setsid sh -c 'exec chgextract-tpr topol.tpr "$0"' "$work/stall/gmx" \
+    </dev/null >"$work/console" 2>&1) &
+  pid=$!
+  # Once the stand-in sleeps, the run has read what it was given, and waits for more.
+  for _ in $(seq 100); do
+    leftovers | grep -q ' sleep 300' && break
+    sleep 0.1
+  done
+  kill "-$sig" -- "$group$pid" 2>/dev/null
+  status=""
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; status=$?; break; }
+    sleep 0.1
+  done
+  [ -n "$status" ] || { kill -KILL -- "-$pid" 2>/dev/null; status="still running 10 s after SIG$sig (waited for it to end)"; }
+  expect "$what" "$want" "" "$status"
+  [ ! -e "$run/dump.txt" ] || result "$what" "dump.txt left"
 done
-kill -INT -- "-$pid" 2>/dev/null
-status=""
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || { wait "$pid"; status=$?; break; }
-  sleep 0.1
-done
-[ -n "$status" ] || { kill -KILL -- "-$pid" 2>/dev/null; status="still running 10 s after SIGINT (waited for it to end)"; }
-expect "chgextract-tpr stopped by Ctrl-C" 130 "" "$status"
-[ ! -e "$run/dump.txt" ] || result "chgextract-tpr stopped by Ctrl-C" "dump.txt left"
 
 # A dump command that fails before it writes a line: chgextract's lines, then the script's.
 setup spce_water none
