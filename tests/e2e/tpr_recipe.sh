@@ -141,12 +141,13 @@ for g in $gmx_dirs; do
 done
 export PATH="$work/stand_in:$work/bin:$base_path"
 
-# A .tpr in another folder, named by a path holding "moltype": dumped in its folder.
+# A .tpr in another folder, named by a path with a blank that holds "moltype": dumped in its
+# folder.
 setup split_blocks none
-mkdir "$run/moltype_runs"
-mv "$run/topol.tpr" "$run/dump.txt.stand_in" "$run/moltype_runs/"
-(cd "$run" && timeout $limit chgextract-tpr moltype_runs/topol.tpr </dev/null >"$work/console" 2>&1 && touch after)
-check "chgextract-tpr moltype_runs/topol.tpr" split_blocks $?
+mkdir "$run/moltype runs"
+mv "$run/topol.tpr" "$run/dump.txt.stand_in" "$run/moltype runs/"
+(cd "$run" && timeout $limit chgextract-tpr "moltype runs/topol.tpr" </dev/null >"$work/console" 2>&1 && touch after)
+check "chgextract-tpr 'moltype runs/topol.tpr'" split_blocks $? after
 
 # expect WHAT STATUS TEXT: the last run ended with STATUS, its console holds TEXT (if any), no
 # dump.txt FIFO is left and nothing runs.
