@@ -9,11 +9,15 @@
 # where it is. Then the script's other ways out: Ctrl-C while the dump command stalls, a dump
 # command that fails, a folder named dump.txt, a .tpr that is not there.
 #
-# usage: tpr_recipe.sh SOURCE_DIR PROGRAM
+# usage: tpr_recipe.sh SOURCE_DIR PROGRAM [stand_in|gmx]   (gmx: the runs with gmx alone,
+#                                                          skipped where it is not)
 set -u
 [ -d /proc/self ] || { echo "SKIP: needs /proc, to see what is left running"; exit 77; }
 src=$1
 prog=$2
+mode=${3:-stand_in}
+real_gmx=$(command -v gmx || true)
+[ "$mode" != gmx ] || [ -n "$real_gmx" ] || { echo "SKIP: no gmx on PATH (Debian: the gromacs package)"; exit 77; }
 fixtures=$src/tests/fixtures
 work=$(mktemp -d "${TMPDIR:-/tmp}/chgrecipe.XXXXXX")
 # Every process of a run carries this in its environment: what is left running is found by it.
@@ -36,7 +40,6 @@ printf '%s:\n' "$3"
 exec tail -n +2 "$(dirname "$3")/dump.txt.stand_in"
 EOF
 chmod +x "$work/stand_in/gmx"
-real_gmx=$(command -v gmx || true)
 
 # The README's block: the first sh block under "Big systems" that makes the FIFO.
 block=$(awk '/^## Big systems/ { on = 1 } on && /^```sh$/ { b = ""; inb = 1; next }
@@ -109,15 +112,13 @@ paste_tty() {  # paste_tty SHELL INPUT
   (cd "$run" && printf '%s' "$2" | timeout $limit script -qec "$1" /dev/null >"$work/console" 2>&1)
 }
 
-gmx_dirs="stand_in"
-if [ -n "$real_gmx" ]; then gmx_dirs="$gmx_dirs real"; mkdir "$work/real"; ln -s "$real_gmx" "$work/real/gmx"
-else echo "gmx: not on PATH, so the recipe runs with the stand-in dump command only"; fi
+if [ "$mode" = gmx ]; then mkdir "$work/gmx"; ln -s "$real_gmx" "$work/gmx/gmx"; fi
 has_script=""
 if script -qec true /dev/null </dev/null >/dev/null 2>&1; then has_script=1
 else echo "sh pasted on a terminal: skipped, script(1) cannot run here"; fi
 
 after=$'touch after\nexit\n'
-for g in $gmx_dirs; do
+for g in $mode; do
   export PATH="$work/$g:$work/bin:$base_path"
   for fixture in spce_water 1a8o_amber_ions split_blocks; do
     for left in none file fifo; do
@@ -139,6 +140,11 @@ for g in $gmx_dirs; do
     done
   done
 done
+if [ "$mode" = gmx ]; then
+  echo "tpr recipe with gmx: $passed passed, $failed failed"
+  [ "$failed" = 0 ]
+  exit
+fi
 export PATH="$work/stand_in:$work/bin:$base_path"
 
 # A .tpr in another folder, named by a path with a blank that holds "moltype": dumped in its
@@ -180,11 +186,14 @@ for way in "Ctrl-C:INT:-:130" "SIGTERM to the script alone:TERM::143"; do
   (cd "$run" && exec setsid sh -c 'exec chgextract-tpr topol.tpr "$0"' "$work/stall/gmx" \
     </dev/null >"$work/console" 2>&1) &
   pid=$!
-  # Once the stand-in sleeps, the run has read what it was given, and waits for more.
+  # Once the stand-in sleeps (its command line read whole: a grep for it would find itself),
+  # the run has read what it was given, and waits for more; a moment more for the script to
+  # be waiting for it.
   for _ in $(seq 100); do
-    leftovers | grep -q ' sleep 300' && break
+    leftovers | awk '$2 == "sleep" && $3 == "300" { found = 1 } END { exit !found }' && break
     sleep 0.1
   done
+  sleep 0.2
   kill "-$sig" -- "$group$pid" 2>/dev/null
   status=""
   for _ in $(seq 100); do
