@@ -5,13 +5,16 @@
 # are not, it stops with one line that names what is missing.
 # usage: deps.sh [build|test]   (default: test)
 #   build  CMake 3.18 or newer, a C++20 compiler (g++ 10 or newer, clang 14 or newer), make or
-#          ninja; the compiler is $CXX with $CXXFLAGS where set, as CMake takes them
+#          ninja; the compiler is $CXX with $CXXFLAGS where set, as CMake takes them; one that
+#          compiles but cannot link is told apart, with the library the linker does not find
+#          and, for clang's own (-lc++abi, -lc++), its package (libc++abi-N-dev, libc++-N-dev)
 #   test   also CMake 3.25 or newer, GoogleTest (and its sources, for the builds that compile
 #          it themselves), g++ 11, clang with its fuzzing and sanitizer runtimes, clang 16 with
 #          libc++, clang-tidy, the MinGW-w64 cross compiler and Wine, the Arm64 and s390x cross
 #          compilers and qemu-user, setpriv (to run permission cases as another user), strace
-#          (to make system calls fail), debootstrap (to build in a Debian 11 root), and
-#          dpkg-dev, file, lintian and readelf (to make and check the Debian package)
+#          (to make system calls fail), debootstrap (to build in a Debian 11 root), dpkg-dev, file, lintian and readelf
+#          (to make and check the Debian package), rpmbuild and rpmlint (the RPM package), and
+#          gmx (GROMACS: the FIFO recipe's test with the real dump command)
 # Lists are plain strings, not arrays: bash 3.2 (macOS) cannot expand an empty array under -u.
 set -eu
 step=${1:-test}
@@ -61,6 +64,27 @@ $probe_std" "$@" || out="$out${out:+, }concepts"
   echo "lacks $out"
 }
 
+# cannot_link COMPILER [FLAGS...]: the compiler compiles C++20 but cannot link it (a library
+# missing: -lc++abi without libc++abi-N-dev); prints what the linker finds no file of (-lc++abi),
+# else its last line.
+cannot_link() {
+  printf '%s\n' "$probe_std" >"$tmp/l.cpp"
+  "$@" -std=c++20 -c -o "$tmp/l.o" "$tmp/l.cpp" >/dev/null 2>&1 || return 1
+  ! "$@" -std=c++20 -o "$tmp/l" "$tmp/l.o" >"$tmp/l.err" 2>&1 || return 1
+  sed -n 's/.*cannot find \(-l[^ :]*\).*/\1/p' "$tmp/l.err" | head -n 1 | grep . || tail -n 1 "$tmp/l.err"
+}
+# library_package COMPILER LIBRARY: the Debian package that brings clang's LIBRARY (-lc++abi,
+# -lc++) for that clang's version; nothing for another compiler or library.
+library_package() {
+  local n
+  "$1" --version 2>/dev/null | grep -q clang || return 0
+  n=$("$1" -dumpversion 2>/dev/null | cut -d. -f1)
+  case $2 in
+    -lc++abi) echo "libc++abi-$n-dev" ;;
+    -lc++) echo "libc++-$n-dev" ;;
+  esac
+}
+
 missing=""   # what is missing, as the user reads it, "; " between
 packages=""  # the Debian packages that bring it
 needs=""     # PACKAGE=VERSION: the version of a package that the step needs at least
@@ -73,7 +97,7 @@ lack() {
 }
 
 check_build() {
-  local need=3.18 v cxx c what
+  local need=3.18 v cxx c what lib pkg
   [ "$step" = build ] || need=3.25  # the presets and the tests
   if ! has cmake; then
     lack "CMake $need or newer" cmake=$need
@@ -92,9 +116,16 @@ check_build() {
   if [ -z "$cxx" ]; then
     lack "a C++20 compiler (g++ 10 or newer, or clang 14 or newer)" g++=10
   elif ! compiles "$cxx" ${CXXFLAGS:-}; then
-    what="a C++20 compiler (g++ 10 or newer, or clang 14 or newer; $cxx${CXXFLAGS:+ $CXXFLAGS} $(lacks "$cxx" ${CXXFLAGS:-}))"
-    # A compiler named by CXX is the user's choice: installing g++ would not change it.
-    if [ -n "${CXX:-}" ]; then lack "$what"; else lack "$what" g++=10; fi
+    if lib=$(cannot_link "$cxx" ${CXXFLAGS:-}); then
+      # Not the language but a library: the package that brings it is the one to install, also
+      # for a compiler named by CXX.
+      pkg=$(library_package "$cxx" "$lib")
+      lack "a C++ compiler that links ($cxx${CXXFLAGS:+ $CXXFLAGS} compiles C++20 but cannot link it: the linker finds no $lib${pkg:+, which $pkg brings})" $pkg
+    else
+      what="a C++20 compiler (g++ 10 or newer, or clang 14 or newer; $cxx${CXXFLAGS:+ $CXXFLAGS} $(lacks "$cxx" ${CXXFLAGS:-}))"
+      # A compiler named by CXX is the user's choice: installing g++ would not change it.
+      if [ -n "${CXX:-}" ]; then lack "$what"; else lack "$what" g++=10; fi
+    fi
   fi
   has make || has ninja || lack "make or ninja" make
 }
@@ -137,6 +168,9 @@ check_test() {
   has file || lack "file" file
   has lintian || lack "lintian" lintian
   has readelf || lack "readelf" binutils
+  has rpmbuild || lack "rpmbuild" rpm
+  has rpmlint || lack "rpmlint" rpmlint
+  has gmx || lack "gmx (GROMACS)" gromacs
   has git || lack "git" git
 }
 

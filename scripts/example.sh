@@ -15,7 +15,10 @@ echo "first lines of examples/charge.txt:"
 head -n 3 charge.txt
 echo
 build=$(cd .. && pwd)/build-release
-echo "the program is $build/chgextract; to install it into ~/.local/bin (with its manual page), so"
-echo "as to run it by name from any folder, and to put that folder on PATH in this shell:"
+# One sentence a line, or a line and its command: the build's path varies in length.
+echo "the program is $build/chgextract"
+echo "to run it by name from any folder, install it into ~/.local/bin:"
 echo "  cmake --install $build --prefix ~/.local"
+echo "and put that folder on PATH in this shell (and in ~/.bashrc, for the next ones):"
 echo '  export PATH="$HOME/.local/bin:$PATH"'
+echo "then chgextract and its manual page (man chgextract) work from any folder"

@@ -35,8 +35,8 @@ workflow() {
   return "$status"
 }
 # collect_skips PRESET: the tests its run did not run (ctest's list), each with its reason from
-# the test's output in ctest's log: the end-to-end runner's "SKIP NAME: REASON" line, the line
-# after GoogleTest's "Skipped", else the output's last line.
+# the test's output in ctest's log: the end-to-end runner's "SKIP NAME: REASON" line (or a
+# script's "SKIP: REASON"), the line after GoogleTest's "Skipped", else the output's last line.
 collect_skips() {
   local name reason
   for name in $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "build/$1.log"); do
@@ -46,7 +46,7 @@ collect_skips() {
       /^Output:$/ { out = 1; getline; next }
       out && /^<end of output>$/ { print (skip != "" ? skip : (after != "" ? after : last)); exit }
       out {
-        if ($0 ~ /^SKIP [^:]*: /) { skip = $0; sub(/^SKIP [^:]*: /, "", skip) }
+        if ($0 ~ /^SKIP( [^:]*)?: /) { skip = $0; sub(/^SKIP( [^:]*)?: /, "", skip) }
         if (prev ~ /: Skipped$/ && after == "") after = $0
         if ($0 != "") last = $0
         prev = $0
@@ -173,6 +173,36 @@ zcat "$droot/usr/share/man/man1/chgextract.1.gz" | head -n 1 | grep -q "\"chgext
   cmp -s charge.txt "$root/tests/fixtures/spce_water/charge.txt") || fail "the Debian package's program fails"
 echo "packages: 4 passed, 0 failed"
 
+section "packages: the RPM package, for the RHEL family"
+# rpmlint (with the project's settings: the static program and no signature are meant) finds no
+# error; the package holds the static program, the script, the manual pages and the licence;
+# installed into an empty root (its own database, no dependency checked), its program runs on
+# the example there. rpm's report is kept in build/release/dist/rpm.log, shown where it fails.
+rpm_pkg=build/release/dist/chgextract-$version-1.$(uname -m).rpm
+[ -f "$rpm_pkg" ] || fail "no $rpm_pkg: cpack --preset release made no RPM package (is rpmbuild there?)"
+lint=0; rpmlint -c cmake/rpmlint.toml "$rpm_pkg" >build/release/dist/rpmlint.txt 2>&1 || lint=$?
+grep -E ': (E|W): ' build/release/dist/rpmlint.txt || true
+grep -q ' 0 errors,' build/release/dist/rpmlint.txt && [ "$lint" = 0 ] || {
+  cat build/release/dist/rpmlint.txt; fail "rpmlint reports errors in $rpm_pkg"; }
+rroot=$(mktemp -d)
+trap 'rm -rf "$unpacked" "$droot" "$rroot"' EXIT
+{ rpm --root "$rroot" --initdb && rpm --root "$rroot" -i --nodeps "$rpm_pkg" &&
+  rpm --root "$rroot" -q chgextract; } >build/release/dist/rpm.log 2>&1 ||
+  { cat build/release/dist/rpm.log; fail "$rpm_pkg does not install into an empty root"; }
+for f in usr/bin/chgextract usr/bin/chgextract-tpr usr/share/doc/chgextract/README.md \
+  usr/share/doc/chgextract/LICENSE usr/share/man/man1/chgextract.1.gz usr/share/man/man1/chgextract-tpr.1.gz; do
+  [ -f "$rroot/$f" ] || fail "the RPM package lacks /$f"
+done
+! readelf -d "$rroot/usr/bin/chgextract" | grep -q NEEDED || fail "the RPM package's program needs a shared library"
+(cd "$rroot" && cp "$root/examples/dump.txt" . && echo | ./usr/bin/chgextract >/dev/null &&
+  cmp -s charge.txt "$root/tests/fixtures/spce_water/charge.txt") || fail "the RPM package's program fails"
+# The script is in the Linux archives and the Debian package too; not in the Windows zip.
+check_package "$x86_tgz" bin/chgextract-tpr share/man/man1/chgextract-tpr.1.gz
+[ -x "$droot/usr/bin/chgextract-tpr" ] || fail "the Debian package lacks /usr/bin/chgextract-tpr"
+! cmake -E tar tf "$zip" | grep -q chgextract-tpr || fail "the Windows zip holds chgextract-tpr"
+rm -rf "$rroot"
+echo "RPM package: rpmlint, installed into an empty root, its program run there: passed"
+
 section "reproducible programs: built again from a copy of the sources in another folder"
 # The static Linux program of the .tar.gz and the Windows .exe, the same bytes from a build of
 # the same sources in a folder of another name (no time stamp, no path in them).
@@ -195,13 +225,17 @@ CXX=g++ CXXFLAGS="" bash scripts/package.sh >build/package.out
 echo "scripts/package.sh: $((SECONDS - start)) s"
 mine=$(mktemp -d)
 trap 'rm -rf "$unpacked" "$droot" "$again" "$mine"' EXIT
-[ "$(wc -l <build/package.out)" = 2 ] || fail "scripts/package.sh printed: $(cat build/package.out)"
+[ "$(grep -c '\.tar\.gz$' build/package.out)" = 2 ] && [ "$(grep -c '\.rpm$' build/package.out)" = 1 ] &&
+  [ "$(wc -l <build/package.out)" = 3 ] || fail "scripts/package.sh printed: $(cat build/package.out)"
+# Its RPM package holds the files of the preset's (the build's time in it differs).
+[ "$(rpm -qlp "$(grep '\.rpm$' build/package.out)")" = "$(rpm -qlp "$rpm_pkg")" ] ||
+  fail "scripts/package.sh's RPM package holds other files than the preset's"
 while read -r tgz; do
   tar -xzf "$tgz" -C "$mine"
   top=$(basename "$tgz" .tar.gz)
   diff -r "$mine/$top" "$unpacked/$top" || fail "scripts/package.sh's $top differs from the preset's"
   echo "$tgz: the files of the preset's archive"
-done <build/package.out
+done < <(grep '\.tar\.gz$' build/package.out)
 
 section "Debian 11: the README's build from the sources, with its CMake 3.18 and g++ 10, and with its clang 16 and libc++"
 # In a Debian 11 root (debootstrap's minbase, then CMake, g++, make, clang 16 and libc++), kept
@@ -280,4 +314,4 @@ section "tests that did not run, with their reasons"
 if [ -n "$skips" ]; then printf '%s' "$skips"; else echo none; fi
 
 section "the packages"
-for f in "$x86_tgz" "$arm_tgz" "$deb" "$zip"; do echo "$root/$f"; done
+for f in "$x86_tgz" "$arm_tgz" "$deb" "$rpm_pkg" "$zip"; do echo "$root/$f"; done

@@ -68,6 +68,29 @@ links "$work/no_span"
 stand_in "$work/no_span" c++ "for a; do case \$a in *.cpp) ! grep -q '<span>' \"\$a\" || exit 1 ;; esac; done
 exec $real_cxx \"\$@\""
 expect no_span 1 "(g++ 10 or newer, or clang 14 or newer; c++ lacks std::span). "
+# Compilers that compile C++20 but cannot link it: told apart from one that lacks C++20, with
+# the library the linker does not find and, for clang's own, its package.
+# unlinked FOLDER NAME LIBRARY VERSION_LINE: a compiler NAME that compiles with this machine's
+# (its -stdlib= left out) but links only once FOLDER/installed is there, the linker finding no
+# LIBRARY before; its --version line VERSION_LINE.
+unlinked() {
+  links "$1"
+  stand_in "$1" "$2" "for a; do case \$a in --version) echo '$4'; exit 0 ;; -dumpversion) echo 16.0.6; exit 0 ;; esac; done
+compile=''
+for a; do [ \"\$a\" != -c ] || compile=1; done
+if [ -z \"\$compile\" ] && [ ! -e $1/installed ]; then
+  echo '/usr/bin/ld: cannot find $3: No such file or directory' >&2; exit 1
+fi
+n=\$#
+for a; do case \$a in -stdlib=*) ;; *) set -- \"\$@\" \"\$a\" ;; esac; done
+shift \$n
+exec $real_cxx \"\$@\""
+}
+unlinked "$work/no_libcxxabi" clang++-16 -lc++abi "Debian clang version 16.0.6"
+expect no_libcxxabi 1 "missing: a C++ compiler that links (clang++-16 -stdlib=libc++ compiles C++20 but cannot link it: the linker finds no -lc++abi, which libc++abi-16-dev brings). " \
+  CXX=clang++-16 CXXFLAGS=-stdlib=libc++
+unlinked "$work/no_libstdcxx" c++ -lstdc++ "c++ (Debian 12.2.0-14) 12.2.0"
+expect no_libstdcxx 1 "missing: a C++ compiler that links (c++ compiles C++20 but cannot link it: the linker finds no -lstdc++). "
 # CXX and CXXFLAGS as CMake takes them.
 expect tools_present 1 "; c++ -fno-such-option compiles no C++20)" CXXFLAGS=-fno-such-option
 if command -v clang++-16 >/dev/null; then
@@ -111,6 +134,12 @@ with_apt "$work/apt_brings_make" "make 4.3-4.1" "ln -s $(command -v make) $work/
 expect apt_brings_make 0 ""
 apt_calls apt_brings_make "update -qq
 install -y -qq make"
+# The package that brings clang's missing library is installed, for the compiler CXX names.
+unlinked "$work/apt_libcxxabi" clang++-16 -lc++abi "Debian clang version 16.0.6"
+with_apt "$work/apt_libcxxabi" "libc++abi-16-dev 1:16.0.6-15~deb11u1" "touch $work/apt_libcxxabi/installed"
+expect apt_libcxxabi 0 "" CXX=clang++-16 CXXFLAGS=-stdlib=libc++
+apt_calls apt_libcxxabi "update -qq
+install -y -qq libc++abi-16-dev"
 links "$work/apt_no_package" make ninja
 with_apt "$work/apt_no_package" ""
 expect apt_no_package 1 "missing: make or ninja; apt-get cannot bring it here: no make. $tarball"
