@@ -1,5 +1,7 @@
 #include "os/console.hpp"
 
+#include <string>
+
 #include "common/fatal.hpp"
 #include "os/sysio.hpp"
 
@@ -20,6 +22,10 @@ void say(console& con, std::string_view text) {
   do {
     std::string_view part = text.substr(0, line_width - 1);
     text.remove_prefix(part.size());
+    if (con.said) {
+      con.said(std::string(" ").append(part));
+      continue;
+    }
     std::fputc(' ', con.out);
     std::fwrite(part.data(), 1, part.size(), con.out);
     std::fputc('\n', con.out);
@@ -27,15 +33,21 @@ void say(console& con, std::string_view text) {
 }
 
 void put_line(console& con, std::string_view line) {
+  if (con.said) {
+    con.said(line);
+    return;
+  }
   std::fwrite(line.data(), 1, line.size(), con.out);
   std::fputc('\n', con.out);
 }
 
 void flush(console& con) {
+  if (con.said) return;
   if (std::fflush(con.out) != 0 || std::ferror(con.out)) fail(c_write, unit_stdout, stdout_name());
 }
 
 void pause(console& con) {
+  if (con.said) return;
   // The prompt must be on the screen before the program waits.
   flush(con);
   int ch = std::fgetc(con.in);

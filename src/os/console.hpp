@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 namespace chg {
@@ -10,6 +11,9 @@ namespace chg {
 struct console {
   std::FILE* in;
   std::FILE* out;
+  // A console that no one sits at (a caller from another language): where set, each line goes
+  // here instead of to `out`, and a pause returns at once, as ENTER would.
+  std::function<void(std::string_view)> said = nullptr;
 };
 
 // A free-form line: a blank, then the text; text past column 80 goes on in a new line that
