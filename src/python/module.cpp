@@ -53,6 +53,18 @@ bool wait_done(job& j, std::chrono::milliseconds step) {
   return j.cv.wait_for(lock, step, [&j] { return j.done; });
 }
 
+// After a signal handler raised: stops the worker, waits for it a while, and raises what the
+// handler raised.
+[[noreturn]] void stop_and_raise(job& j, std::thread& worker) {
+  j.stop = true;
+  if (wait_done(j, std::chrono::duration_cast<std::chrono::milliseconds>(stop_wait))) {
+    worker.join();
+  } else {
+    worker.detach();
+  }
+  throw py::error_already_set();
+}
+
 // Runs the read in a worker and waits for it; Ctrl-C (any signal handler that raises) stops it
 // and raises here.
 read_result run_read(dump_input in) {
@@ -66,15 +78,7 @@ read_result run_read(dump_input in) {
     j->cv.notify_all();
   });
   while (!wait_done(*j, wait_step)) {
-    if (PyErr_CheckSignals() != 0) {
-      j->stop = true;
-      if (wait_done(*j, std::chrono::duration_cast<std::chrono::milliseconds>(stop_wait))) {
-        worker.join();
-      } else {
-        worker.detach();
-      }
-      throw py::error_already_set();
-    }
+    if (PyErr_CheckSignals() != 0) stop_and_raise(*j, worker);
   }
   worker.join();
   return std::move(j->result);
