@@ -57,10 +57,11 @@ DUMP = str(FIXTURES / "split_blocks" / "dump.txt")
 def test_command_stopped_by_the_closed_pipe(tmp_path, monkeypatch):
     """A command that would write for ever ends at its first write after the last type."""
     monkeypatch.setenv("DUMP", DUMP)
-    gmx = fake_gmx(tmp_path, 'cat "$DUMP"; exec yes coordinates\n')
-    start = time.monotonic()
+    ended = tmp_path / "ended"
+    gmx = fake_gmx(tmp_path, f'cat "$DUMP"; yes coordinates; echo $? >"{ended}"\n')
     t = chgextract.read_tpr("topol.tpr", gmx=gmx)
-    assert time.monotonic() - start < BOUND_S
+    # Ended by the broken pipe (128 + SIGPIPE), not stopped for not ending.
+    assert ended.read_text().strip() == str(128 + signal.SIGPIPE)
     t.write(tmp_path / "charge.txt")
     want = (FIXTURES / "split_blocks" / "charge.txt").read_bytes()
     assert (tmp_path / "charge.txt").read_bytes() == want
@@ -130,6 +131,7 @@ def test_ctrl_c(source, tmp_path):
         out, err = child.communicate(timeout=BOUND_S)
     except subprocess.TimeoutExpired:
         child.kill()
+        os.kill(gmx_pid, signal.SIGKILL)
         pytest.fail(f"the read did not end within {BOUND_S} s of Ctrl-C")
     assert (child.returncode, out, err) == (0, b"", b"")
     if source == "read_tpr":
