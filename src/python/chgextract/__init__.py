@@ -196,14 +196,17 @@ class _Tail:
 
 
 def _end(proc: subprocess.Popen, stopping: bool) -> int:
-    """Waits for the dump command, stopping it first when the read did not finish."""
+    """Waits for the dump command, stopping it first when the read did not finish. A command
+    that the closed pipe has not ended within _COMMAND_WAIT_S is stopped too: its dump was read
+    as far as needed, and its status is then taken as the broken pipe's."""
     if stopping:
         proc.kill()
     try:
         return proc.wait(_COMMAND_WAIT_S)
     except subprocess.TimeoutExpired:
         proc.kill()
-        return proc.wait()
+        proc.wait()
+        return -signal.SIGPIPE
 
 
 def read_tpr(tpr: PathLike, gmx: Union[str, PathLike, Sequence[str]] = "gmx") -> Table:
