@@ -51,7 +51,7 @@ class DumpError(Exception):
 
     def __init__(self, condition: int, text: str, label: Optional[str] = None,
                  diagnostic: Optional[str] = None) -> None:
-        super().__init__(condition, text)
+        super().__init__(condition, text, label, diagnostic)
         self.condition = condition
         self.text = text
         self.label = label
@@ -72,6 +72,8 @@ class CommandError(DumpError):
     def __init__(self, condition: int, text: str, returncode: int, stderr: str,
                  label: Optional[str] = None, diagnostic: Optional[str] = None) -> None:
         super().__init__(condition, text, label, diagnostic)
+        # All of them, so that a copy or a pickle makes the same error again.
+        self.args = (condition, text, returncode, stderr, label, diagnostic)
         self.returncode = returncode
         self.stderr = stderr
 
