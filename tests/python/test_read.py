@@ -7,6 +7,7 @@ import re
 import shutil
 import stat
 import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -185,3 +186,36 @@ def test_same_as_program(name, tmp_path, program):
         status = e.condition
     assert status == run.returncode, run.stderr.decode(errors="replace")
     assert table_state(ours) == table_state(theirs)
+
+
+LOCK_FREE = """
+import sys, threading, chgextract
+fifo, data = sys.argv[1], open(sys.argv[2], "rb").read()
+got = []
+reader = threading.Thread(target=lambda: got.append(chgextract.read(fifo)))
+reader.start()
+with open(fifo, "wb") as f:
+    f.write(data[:1000])
+    f.flush()
+    # Python code while the read waits for more: it needs the interpreter's lock.
+    sum(range(10 ** 6))
+    try:
+        f.write(data[1000:])
+    except BrokenPipeError:
+        pass
+reader.join()
+print(len(got[0]))
+"""
+
+
+def test_read_leaves_the_interpreter_lock(tmp_path):
+    """A read that waits for its FIFO lets the interpreter's other threads run: here the one
+    that writes the rest."""
+    os.mkfifo(tmp_path / "dump.txt")
+    dump = FIXTURES / "spce_water" / "dump.txt"
+    try:
+        run = subprocess.run([sys.executable, "-c", LOCK_FREE, str(tmp_path / "dump.txt"),
+                              str(dump)], capture_output=True, text=True, timeout=BOUND_S)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"the read held the interpreter's lock: no end within {BOUND_S} s")
+    assert (run.returncode, run.stdout.strip()) == (0, "1530"), run.stderr
