@@ -148,14 +148,11 @@ def case_folder(case, folder):
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
 
-def table_state(folder) -> str:
+def table_kind(folder) -> str:
     path = folder / "charge.txt"
     if not os.path.lexists(path):
         return "none"
-    mode = os.lstat(path).st_mode
-    if stat.S_ISREG(mode):
-        return "file:" + str(hash(path.read_bytes()))
-    return "kind:" + oct(stat.S_IFMT(mode))
+    return oct(stat.S_IFMT(os.lstat(path).st_mode))
 
 
 # Cases the module cannot be held to in-process: a memory limit for the program alone, and a
@@ -185,7 +182,12 @@ def test_same_as_program(name, tmp_path, program):
     except chgextract.DumpError as e:
         status = e.condition
     assert status == run.returncode, run.stderr.decode(errors="replace")
-    assert table_state(ours) == table_state(theirs)
+    assert table_kind(ours) == table_kind(theirs)
+    if table_kind(ours) == oct(stat.S_IFREG):
+        want = (theirs / "charge.txt").read_bytes()
+        got = (ours / "charge.txt").read_bytes()
+        assert got == want, first_difference(want.decode("latin1").splitlines(),
+                                             got.decode("latin1").splitlines())
 
 
 LOCK_FREE = """
