@@ -234,3 +234,5 @@ if [ ${#scan[@]} -gt 0 ]; then
   printf '\nlabel search held in memory:\n'
   "$build/label_scan" "${scan[@]}"
 fi
+# The Python table (bench/python_bench.py), where the module builds: read() and read_tpr().
+cmake --build "$build" -j "$(nproc)" --target chgextract_core >/dev/null 2>&1 && "${PYTHON:-/usr/bin/python3}" "$root/bench/python_bench.py" "$inputs" "$bin" "$build/python" "$job_runs" ${job_levels:-L1 L2} || echo "the Python table: not measured (the module does not build here, or a target was missed above)"

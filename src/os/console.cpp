@@ -1,6 +1,7 @@
 #include "os/console.hpp"
 
 #include <cerrno>
+#include <string>
 
 #include "common/fatal.hpp"
 #include "os/sysio.hpp"
@@ -76,6 +77,10 @@ void say(console& con, std::string_view text) {
   do {
     std::string_view part = text.substr(0, line_width - 1);
     text.remove_prefix(part.size());
+    if (con.heard) {
+      con.heard(std::string(" ").append(part));
+      continue;
+    }
     hold(con, " ");
     hold(con, part);
     end_line(con);
@@ -83,11 +88,16 @@ void say(console& con, std::string_view text) {
 }
 
 void put_line(console& con, std::string_view line) {
+  if (con.heard) {
+    con.heard(line);
+    return;
+  }
   hold(con, line);
   end_line(con);
 }
 
 void flush(console& con) {
+  if (con.heard) return;
   if (!hand_on(con)) fail(c_write, unit_stdout, stdout_name());
 }
 
@@ -96,6 +106,7 @@ void flush_after_error(console& con) {
 }
 
 void pause(console& con) {
+  if (con.heard) return;
   // The prompt must be on the screen before the program waits.
   flush(con);
   int ch = get_char(con.in);
@@ -106,6 +117,7 @@ void pause(console& con) {
 }
 
 void pause_after_error(console& con) {
+  if (con.heard) return;
   say(con, "Press ENTER to exit");
   flush_after_error(con);
   finish_line(con.in, get_char(con.in));

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace chg {
 
@@ -20,8 +22,14 @@ struct console {
   // members left out of `console{in, out}` for forgotten ones).
   console(std::FILE* input, std::FILE* output) : in(input), out(output) {}
 
-  std::FILE* in;
-  std::FILE* out;
+  // A console that no one sits at (a caller from another language): each line goes to
+  // `listener`, without its line end, in place of a stream, and a pause returns at once, as
+  // ENTER would.
+  explicit console(std::function<void(std::string_view)> listener) : heard(std::move(listener)) {}
+
+  std::FILE* in = nullptr;
+  std::FILE* out = nullptr;
+  std::function<void(std::string_view)> heard = nullptr;  // set: the lines go here, not to `out`
   std::string said = {};  // written to the console, not yet handed to `out`
   bool failed = false;    // a write to `out` failed: what is said from then on is dropped
   bool started = false;   // `out` has been set unbuffered, and `lines` set

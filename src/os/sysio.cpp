@@ -34,6 +34,12 @@ bool file_present(const char* name) {
 }
 
 std::string full_path(std::string_view name) {
+  // A name from the root (on Windows, also one from a drive) is its own full path: a caller
+  // from another language names files anywhere.
+  const bool from_root = !name.empty() && (name[0] == '/' || name[0] == path_separator);
+  if (from_root || (path_separator == '\\' && name.size() > 1 && name[1] == ':')) {
+    return std::string(name);
+  }
   std::vector<char> dir(4096);
   while (working_dir(dir.data(), dir.size()) == nullptr) {
     if (errno != ERANGE || dir.size() > (1u << 20)) return std::string(name);

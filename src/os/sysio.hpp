@@ -15,7 +15,8 @@ namespace chg {
 // True when `name` exists and is not a directory (its status only; permissions do not matter).
 bool file_present(const char* name);
 
-// The working directory, the platform's separator and `name`: the form diagnostics use.
+// The working directory, the platform's separator and `name`: the form diagnostics use; a
+// name from the root (or a drive) as it is.
 std::string full_path(std::string_view name);
 
 // The name of standard input in diagnostics: the terminal's name, or the path of the
