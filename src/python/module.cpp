@@ -66,7 +66,7 @@ bool wait_done(job& j, std::chrono::milliseconds step) {
 
 // Runs the read in a worker and waits for it; Ctrl-C (any signal handler that raises) stops it
 // and raises here.
-read_result run_read(dump_input in, const py::object& interrupt = py::none()) {
+read_result run_read(const dump_input& in, const py::object& interrupt = py::none()) {
   auto j = std::make_shared<job>();
   std::thread worker([j, in] {
     read_result r = chg::python::read_dump(in);
@@ -185,7 +185,7 @@ PYBIND11_MODULE(_core, m) {
       [](const std::string& path) {
         chg::python::dump_input in;
         in.path = path;
-        return chg::py_module::finish(chg::py_module::run_read(std::move(in)));
+        return chg::py_module::finish(chg::py_module::run_read(in));
       },
       py::arg("path"));
   m.def(
@@ -194,7 +194,7 @@ PYBIND11_MODULE(_core, m) {
         chg::python::dump_input in;
         in.fd = fd;
         in.name = name;
-        return chg::py_module::finish(chg::py_module::run_read(std::move(in), interrupt));
+        return chg::py_module::finish(chg::py_module::run_read(in, interrupt));
       },
       py::arg("fd"), py::arg("name"), py::arg("interrupt") = py::none());
 }
