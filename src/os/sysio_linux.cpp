@@ -1,11 +1,13 @@
 // The operating-system calls of Linux alone, beside sysio_posix.cpp: reserving a table's blocks,
-// widening a pipe, and telling that a FIFO's writer has come and gone. CMake builds
+// opening an emptied table again, widening a pipe, and telling that a FIFO's writer has come
+// and gone. CMake builds
 // sysio_other_posix.cpp in their place on other POSIX systems.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include "os/sysio.hpp"
 #include "os/sysio_platform.hpp"
@@ -13,11 +15,13 @@
 namespace chg {
 
 bool room_pays(int fd) {
-  constexpr unsigned long ext4_magic = 0xEF53;  // EXT4_SUPER_MAGIC, shared with ext2 and ext3
+  constexpr unsigned long ext4_magic = 0xEF53;     // EXT4_SUPER_MAGIC, shared with ext2 and ext3
+  constexpr unsigned long xfs_magic = 0x58465342;  // XFS_SUPER_MAGIC, "XFSB"
   struct stat st;
   struct statfs fs;
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fstatfs(fd, &fs) == 0 &&
-         static_cast<unsigned long>(fs.f_type) == ext4_magic;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return type == ext4_magic || type == xfs_magic;
 }
 
 void reserve_room(int fd, std::int64_t from, std::int64_t bytes) {
@@ -27,6 +31,20 @@ void reserve_room(int fd, std::int64_t from, std::int64_t bytes) {
   retry([&] {
     return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(bytes));
   });
+}
+
+int reopen_emptied(const char* name, int fd) {
+  struct stat was;
+  struct stat now;
+  if (fstat(fd, &was) != 0 || !S_ISREG(was.st_mode)) return -1;
+  const int again = retry([&] { return open(name, O_WRONLY | O_CLOEXEC); });
+  if (again < 0) return -1;
+  // The same file, not one put in its place since the first open.
+  if (fstat(again, &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
+    close(again);
+    return -1;
+  }
+  return again;
 }
 
 void widen_pipe(int fd) {

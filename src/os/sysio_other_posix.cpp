@@ -1,5 +1,5 @@
 // The calls sysio_linux.cpp makes with Linux's own interfaces, on the other POSIX systems: there
-// nothing is reserved, no pipe is widened, and a FIFO's writer that came and went is not told
+// nothing is reserved, an emptied table is not opened again, no pipe is widened, and a FIFO's writer that came and went is not told
 // from one still to come.
 
 #include "os/sysio.hpp"
@@ -11,6 +11,10 @@ bool room_pays(int) {
 }
 
 void reserve_room(int, std::int64_t, std::int64_t) {}
+
+int reopen_emptied(const char*, int) {
+  return -1;
+}
 
 void widen_pipe(int) {}
 
