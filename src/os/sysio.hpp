@@ -57,8 +57,9 @@ bool write_all(int fd, const char* p, std::size_t n);
 bool close_file(int fd);
 
 // Whether reserving the room of the file open for writing as `fd` before it is written makes
-// writing it faster: a regular file on ext4 or xfs (not on tmpfs or btrfs, where it is slower,
-// nor on file systems not measured; CONTRIBUTING.md's Speed section).
+// writing it faster: a regular file on ext4 (not on xfs or btrfs, where it measured no faster,
+// nor on tmpfs, where it is slower, nor on file systems not measured; CONTRIBUTING.md's Speed
+// section).
 bool room_pays(int fd);
 
 // Reserves bytes `from` to `from + bytes` of the file open for writing as `fd`, before they are

@@ -15,13 +15,11 @@
 namespace chg {
 
 bool room_pays(int fd) {
-  constexpr unsigned long ext4_magic = 0xEF53;     // EXT4_SUPER_MAGIC, shared with ext2 and ext3
-  constexpr unsigned long xfs_magic = 0x58465342;  // XFS_SUPER_MAGIC, "XFSB"
+  constexpr unsigned long ext4_magic = 0xEF53;  // EXT4_SUPER_MAGIC, shared with ext2 and ext3
   struct stat st;
   struct statfs fs;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0) return false;
-  const auto type = static_cast<unsigned long>(fs.f_type);
-  return type == ext4_magic || type == xfs_magic;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fstatfs(fd, &fs) == 0 &&
+         static_cast<unsigned long>(fs.f_type) == ext4_magic;
 }
 
 void reserve_room(int fd, std::int64_t from, std::int64_t bytes) {

@@ -140,7 +140,7 @@ volatile std::sig_atomic_t guarded_line = 0;
 
 // A stop while the table is written: the table is cut at the last whole line the writes gave
 // it (a write cut short by the signal may have given part of one), which gives back the room
-// reserved past that too (ext4 and xfs keep it until the file is emptied or removed, hidden from
+// reserved past that too (ext4 keeps it until the file is emptied or removed, hidden from
 // its size and from `ls`), and the signal, at its default again since it came (SA_RESETHAND),
 // is raised once more to end the run as it would have ended without this.
 extern "C" void on_stop(int sig) {

@@ -54,8 +54,8 @@ void out_file::flush() {
   reserve_ahead();
   if (!write_buffer()) {
     // A write cut short (a full disk, the file-size limit) may end inside a line, and blocks
-    // reserved past the end would stay with the file (ext4 and xfs keep them until it is
-    // emptied or removed): cut at its last whole line, it holds that and no more.
+    // reserved past the end would stay with the file (ext4 keeps them until it is emptied
+    // or removed): cut at its last whole line, it holds that and no more.
     release_room(fd_.get(), static_cast<std::int64_t>(line_len));
     fail(c_write, unit_charge, path_);
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A table that fills its file system: the run ends with status 38 and the write's diagnostic,
 # and the table it leaves is its start cut back to the last whole line it held, with no room on
-# disk past that (ext4 and xfs reserve room ahead of the writes; the cut gives it back). Made, as
+# disk past that (the file systems' own room kept ahead of the writes given back by the cut). Made, as
 # root, on an 8 MiB tmpfs and on xfs and btrfs images of the smallest size their mkfs allows,
 # which the script mounts (file_systems.sh); a 396 MB table fills each.
 #

@@ -2,8 +2,8 @@
 # A run stopped by a signal while it writes a large table, in a fresh temporary folder: it ends
 # as that signal ends a process (status 128 + the signal's number, nothing on the console), and
 # the table it leaves is the start of the whole table, whole lines for a stop that can be
-# caught. On ext4 and xfs, where the table's room is reserved before it is written, its blocks on
-# disk are checked too: after SIGINT, SIGTERM or SIGHUP they are what its size needs (a block of
+# caught. On ext4, where the table's room is reserved before it is written, its blocks on disk
+# are checked too: after SIGINT, SIGTERM or SIGHUP they are what its size needs (a block of
 # slack); after SIGKILL, which nothing can catch, at most the one step of 64 MiB reserved ahead
 # of the writes lies past its end. The run is made in the temporary folder, and then, as root,
 # on tmpfs and on xfs and btrfs images that the script mounts (file_systems.sh), each in turn.
@@ -13,7 +13,7 @@
 #
 # usage: stopped_run.sh SIGNAL COMMAND...   (SIGNAL: INT, TERM, HUP, KILL or nohup; COMMAND: the
 #                                            executable, after an emulator if any)
-# Exit status: 0 passed, 1 failed, 77 skipped (no folder on ext4 or xfs: the status and the
+# Exit status: 0 passed, 1 failed, 77 skipped (no folder on ext4: the status and the
 # table were checked, the blocks could not be).
 set -u
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -97,7 +97,7 @@ expect=$(printf '%8d%12d' $(((n - 1) / 3 + 1)) "$n")
 
 disk=$((blocks * unit))
 case $fs in
-  ext2/ext3 | xfs) ;;
+  ext2/ext3) ;;
   *) echo "SKIP the blocks on disk: $work is on $fs, where nothing is reserved"; exit 77 ;;
 esac
 if [ "$sig" = KILL ]; then
