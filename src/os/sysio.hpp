@@ -97,7 +97,8 @@ void widen_pipe(int fd);
 // (SIGPIPE) and the file-size limit (SIGXFSZ) then fail the write instead of killing the
 // process. A stop (SIGINT, SIGTERM, SIGHUP) still ends the run as it would have, after giving
 // back the room reserved for the file guard_room names and cutting it at its last whole line. A
-// stop the run was started with ignored (nohup) stays ignored. On Windows a failed write fails as it is, and nothing is reserved.
+// stop the run was started with ignored (nohup) stays ignored. On Windows a failed write fails as
+// it is, and nothing is reserved.
 void set_up_signals();
 
 // The file that a stop cuts at its last whole line of `line` bytes (release_room) before the

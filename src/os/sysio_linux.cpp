@@ -1,7 +1,6 @@
 // The operating-system calls of Linux alone, beside sysio_posix.cpp: reserving a table's blocks,
 // opening an emptied table again, widening a pipe, and telling that a FIFO's writer has come
-// and gone. CMake builds
-// sysio_other_posix.cpp in their place on other POSIX systems.
+// and gone. CMake builds sysio_other_posix.cpp in their place on other POSIX systems.
 
 #include <fcntl.h>
 #include <poll.h>

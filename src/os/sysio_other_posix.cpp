@@ -1,6 +1,6 @@
 // The calls sysio_linux.cpp makes with Linux's own interfaces, on the other POSIX systems: there
-// nothing is reserved, an emptied table is not opened again, no pipe is widened, and a FIFO's writer that came and went is not told
-// from one still to come.
+// nothing is reserved, an emptied table is not opened again, no pipe is widened, and a FIFO's
+// writer that came and went is not told from one still to come.
 
 #include "os/sysio.hpp"
 
