@@ -132,6 +132,8 @@ check_test() {
   { [ -x /usr/bin/qemu-aarch64 ] && [ -x /usr/bin/qemu-s390x ]; } || lack "qemu-user" qemu-user
   has setpriv || lack "setpriv" util-linux
   has debootstrap || lack "debootstrap" debootstrap
+  { has mkfs.xfs || [ -x /usr/sbin/mkfs.xfs ]; } || lack "mkfs.xfs (xfs images for the table's tests)" xfsprogs
+  { has mkfs.btrfs || [ -x /usr/sbin/mkfs.btrfs ]; } || lack "mkfs.btrfs (btrfs images for the table's tests)" btrfs-progs
   has dpkg-shlibdeps || lack "dpkg-shlibdeps" dpkg-dev
   has file || lack "file" file
   has lintian || lack "lintian" lintian
