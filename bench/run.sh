@@ -21,9 +21,12 @@
 # type), plus writing a file of charge.txt's size, both beside the inputs. Each run of
 # chgextract (with its final prompt answered) is interleaved with one run of each floor part;
 # the table shows medians.
-# The second table: the same runs with the table written into TABLES_DIR, against the floor of
-# the same `dd` write of the table's size into that folder alone: there a program that
-# reserves the table's room before it writes can beat a plain write, and L1 and L3 must.
+# The second table: the tables written into TABLES_DIR and, as root with mkfs.xfs and
+# mkfs.btrfs, into a tmpfs and xfs and btrfs images the script mounts (and removes after), each
+# against the floor of the same `dd` write of the table's size into that folder alone, both
+# into a fresh file and over the last run's: there a program that reserves the table's room
+# before it writes can beat a plain write, and on ext4, xfs and btrfs L1 and L3 must; on tmpfs
+# L3 must come within 1.1 of it.
 # The third table: the user's whole job, from the run-input file to the table: the dump command
 # into dump.txt and then chgextract, against the dump command into a FIFO named dump.txt in the
 # background, with chgextract reading it at once (the job ends when both have ended). Both
@@ -137,22 +140,75 @@ for level in $levels; do
       ratio, g, (ratio <= g && r / 1024 <= limit) ? "yes" : "NO", r / 1024, limit }'
 done
 
-mkdir -p "$tables"
-printf '\ntables in %s (%s); floor = dd write of the table there\n' "$tables" "$(stat -f -c %T "$tables")"
-printf '%-3s %10s %12s | %9s %9s %9s %6s %6s\n' level atoms table_bytes tool_s floor_s ratio target ok
-for level in $levels; do
-  work=$tables/$level
-  run_level "$level" "$work"
-  tool=$(awk '{ print $1 }' "$work/times" | median)
-  floor=$(awk '{ print $3 }' "$work/times" | median)
-  case $level in L1 | L3) target=0.85 ;; *) target=- ;; esac
-  awk -v l="$level" -v a="$(value atoms "$inputs/$level/info.now")" \
-      -v b="$(value charge_bytes "$inputs/$level/info.now")" -v t="$tool" -v f="$floor" -v g="$target" 'BEGIN {
-    ratio = t / f
-    printf "%-3s %10d %12d | %9.3f %9.3f %9.2f %6s %6s\n", l, a, b, t / 1e6, f / 1e6, ratio, g,
-      (g == "-") ? "-" : (ratio <= g) ? "yes" : "NO" }'
+# disk_level LEVEL WORK: RUNS rounds in WORK, each a run of chgextract into a fresh folder and
+# a second one over the table the first left, and the same two `dd` writes of the table's size
+# beside them; one line a round in WORK.times, microseconds of the four. Each first write starts
+# from a synced disk, the table's and dd's alike, so that the write-back of one run does not fall
+# into the next.
+disk_level() {
+  local dir=$inputs/$1 work=$2 table
+  table=$(value charge_bytes "$dir/info.now")
+  rm -rf "$work"; mkdir -p "$work"
+  ln -s "$dir/dump.txt" "$work/dump.txt"
+  echo >"$work/enter"
+  cd "$work"
+  "$bin" <enter >/dev/null  # warm up
+  : >"$work.times"
+  for ((i = 0; i < runs; i++)); do
+    rm -f charge.txt; sync
+    t0=$(now)
+    "$bin" <enter >/dev/null
+    t1=$(now)
+    "$bin" <enter >/dev/null
+    t2=$(now)
+    rm -f floor.out; sync
+    t2b=$(now)
+    dd if=/dev/zero of=floor.out bs=1M count="$table" iflag=count_bytes 2>/dev/null
+    t3=$(now)
+    dd if=/dev/zero of=floor.out bs=1M count="$table" iflag=count_bytes 2>/dev/null
+    t4=$(now)
+    echo "$((t1 - t0)) $((t3 - t2b)) $((t2 - t1)) $((t4 - t3))" >>"$work.times"
+  done
+  cd "$root"
+  [ "$(stat -c %s "$work/charge.txt")" = "$table" ] || { echo "$1: charge.txt has the wrong size" >&2; exit 1; }
   rm -rf "$work"
+}
+
+# The disk table's folders: TABLES_DIR, and, as root, a tmpfs and xfs and btrfs images (6 GiB,
+# sparse, beside the checkout's build) that the script mounts and removes after, as the stop
+# tests do; elsewhere it says what it skipped and why.
+. "$root/tests/e2e/file_systems.sh"
+mkdir -p "$tables"
+disk_dirs=("$tables")
+fs_base=$root/build-bench/fs
+trap 'fs_unmount_all' EXIT
+for kind in tmpfs xfs btrfs; do
+  fs_mount "$kind" "$fs_base/$kind" 6144 && disk_dirs+=("$fs_base/$kind")
 done
+printf '\ntables on each file system; floor = dd write of the table in the same folder, into a fresh file and over the last\n'
+printf '%-3s %-6s %12s | %8s %8s %6s | %8s %8s %6s | %6s %6s\n' level fs table_bytes fresh_s dd_s ratio \
+  over_s dd_s ratio target ok
+for tdir in "${disk_dirs[@]}"; do
+  fs=$(stat -f -c %T "$tdir")
+  [ "$fs" = ext2/ext3 ] && fs=ext4
+  for level in $levels; do
+    work=$tdir/$level
+    disk_level "$level" "$work"
+    m() { awk -v c="$1" '{ print $c }' "$work.times" | median; }
+    target=-
+    case $fs:$level in
+      ext4:L1 | ext4:L3 | xfs:L1 | xfs:L3 | btrfs:L1 | btrfs:L3) target=0.85 ;;
+      tmpfs:L3) target=1.1 ;;
+    esac
+    awk -v l="$level" -v fs="$fs" -v b="$(value charge_bytes "$inputs/$level/info.now")" -v g="$target" \
+        -v t="$(m 1)" -v f="$(m 2)" -v u="$(m 3)" -v o="$(m 4)" 'BEGIN {
+      r = t / f; s = u / o
+      printf "%-3s %-6s %12d | %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %6s %6s\n", l, fs, b, t / 1e6,
+        f / 1e6, r, u / 1e6, o / 1e6, s, g, (g == "-") ? "-" : (r <= g && s <= g) ? "yes" : "NO" }'
+    rm -f "$work.times"
+  done
+done
+fs_unmount_all
 echo "cores: $(nproc); medians of $runs runs"
 
 # job_level LEVEL WORK: JOB_RUNS runs of the user's job in WORK, each way, one line a run in

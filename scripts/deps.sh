@@ -164,6 +164,8 @@ check_test() {
   has setpriv || lack "setpriv" util-linux
   has strace || lack "strace" strace
   has debootstrap || lack "debootstrap" debootstrap
+  { has mkfs.xfs || [ -x /usr/sbin/mkfs.xfs ]; } || lack "mkfs.xfs (xfs images for the table's tests)" xfsprogs
+  { has mkfs.btrfs || [ -x /usr/sbin/mkfs.btrfs ]; } || lack "mkfs.btrfs (btrfs images for the table's tests)" btrfs-progs
   has dpkg-shlibdeps || lack "dpkg-shlibdeps" dpkg-dev
   has file || lack "file" file
   has lintian || lack "lintian" lintian

@@ -64,8 +64,9 @@ bool write_all(int fd, const char* p, std::size_t n);
 bool close_file(int fd);
 
 // Whether reserving the room of the file open for writing as `fd` before it is written makes
-// writing it faster: a regular file on ext4 (not on tmpfs, where it is slower, nor on file
-// systems not measured yet; CONTRIBUTING.md's Speed section).
+// writing it faster: a regular file on ext4 (not on xfs or btrfs, where it measured no faster,
+// nor on tmpfs, where it is slower, nor on file systems not measured; CONTRIBUTING.md's Speed
+// section).
 bool room_pays(int fd);
 
 // Reserves bytes `from` to `from + bytes` of the file open for writing as `fd`, before they are
@@ -73,9 +74,24 @@ bool room_pays(int fd);
 // disk is then reported by the write that meets it.
 void reserve_room(int fd, std::int64_t from, std::int64_t bytes);
 
-// Gives back what a reservation holds past the bytes written so far, so that a table cut short
-// holds on disk no more than it holds.
-void release_room(int fd);
+// Cuts the file open for writing as `fd` at the last whole line of `line` bytes among the bytes
+// written so far, so that a table cut short by a failed write ends with a whole line and holds
+// on disk no more than that: what a reservation holds past it is given back too. Where nothing
+// can be cut (a pipe, a device), nothing is.
+void release_room(int fd, std::int64_t line);
+
+// Opens again by `name`, for writing but without emptying it, the regular file that open_write
+// has just emptied as `fd`: the descriptor to write it through, or -1 where that is not done
+// (not a regular file, the name now leading to another file, any failure; every system but
+// Linux). xfs, btrfs and ext4 mark a file that held data and is emptied to be written out at its
+// next close, so that a crash cannot leave it empty; a big table written after that is then
+// written out to the disk by the close, in the run's time, which writing a fresh file does not
+// pay. Closing the descriptor that emptied it before anything is written clears that mark.
+int reopen_emptied(const char* name, int fd);
+
+// The most bytes one write hands whole or not at all to `fd`: PIPE_BUF for a pipe or FIFO,
+// whose bytes, once written, no cut can take back; 0 for anything else.
+std::size_t whole_write_max(int fd);
 
 // Widens the pipe open for writing as `fd` (a FIFO named as the table) to 1 MiB, or the most the
 // system allows below that: a large table moves through a 1 MiB pipe buffer much faster than
@@ -87,12 +103,14 @@ void widen_pipe(int fd);
 // write does, with the diagnostic, on POSIX systems too: a FIFO or pipe whose reader quit
 // (SIGPIPE) and the file-size limit (SIGXFSZ) then fail the write instead of killing the
 // process. A stop (SIGINT, SIGTERM, SIGHUP) still ends the run as it would have, after giving
-// back the room reserved for the file guard_room names. A stop the run was started with ignored
-// (nohup) stays ignored. On Windows a failed write fails as it is, and nothing is reserved.
+// back the room reserved for the file guard_room names and cutting it at its last whole line. A
+// stop the run was started with ignored (nohup) stays ignored. On Windows a failed write fails as
+// it is, and nothing is reserved.
 void set_up_signals();
 
-// The file whose reserved room a stop gives back before the run ends: `fd`, or none for -1.
-void guard_room(int fd);
+// The file that a stop cuts at its last whole line of `line` bytes (release_room) before the
+// run ends: `fd`, or none for -1.
+void guard_room(int fd, std::int64_t line);
 
 // A dump that streams: a FIFO named as the dump, which the dump command fills as the run reads
 // it. It is read once, front to back, and what the run reads again is kept (fifo_source). A

@@ -1,11 +1,13 @@
 // The operating-system calls of Linux alone, beside sysio_posix.cpp: reserving a table's blocks,
-// widening a pipe, telling that a FIFO's writer has come and gone, and a temporary file that
-// never has a name. CMake builds sysio_other_posix.cpp in their place on other POSIX systems.
+// opening an emptied table again, widening a pipe, telling that a FIFO's writer has come and
+// gone, and a temporary file that never has a name. CMake builds sysio_other_posix.cpp in their
+// place on other POSIX systems.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include "os/sysio.hpp"
 #include "os/sysio_platform.hpp"
@@ -27,6 +29,20 @@ void reserve_room(int fd, std::int64_t from, std::int64_t bytes) {
   retry([&] {
     return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(bytes));
   });
+}
+
+int reopen_emptied(const char* name, int fd) {
+  struct stat was;
+  struct stat now;
+  if (fstat(fd, &was) != 0 || !S_ISREG(was.st_mode)) return -1;
+  const int again = retry([&] { return open(name, O_WRONLY | O_CLOEXEC); });
+  if (again < 0) return -1;
+  // The same file, not one put in its place since the first open.
+  if (fstat(again, &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
+    close(again);
+    return -1;
+  }
+  return again;
 }
 
 void widen_pipe(int fd) {

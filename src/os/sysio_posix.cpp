@@ -2,6 +2,7 @@
 // sysio_linux.cpp, and their fallbacks elsewhere in sysio_other_posix.cpp.
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,28 +131,50 @@ bool close_file(int fd) {
   return close(fd) == 0 || errno == EINTR;
 }
 
-void release_room(int fd) {
+namespace {
+
+// The end of the last whole line of `line` bytes among those written to `fd` so far, -1 where
+// the descriptor has no offset (a pipe). The descriptor's offset is where the writes have come
+// to, a short one's included. Only lseek: on_stop calls it too.
+off_t whole_lines_end(int fd, off_t line) {
   const off_t here = lseek(fd, 0, SEEK_CUR);
-  if (here >= 0) retry([&] { return ftruncate(fd, here); });
+  if (here < 0 || line <= 0) return here;
+  return here - here % line;
+}
+
+}  // namespace
+
+void release_room(int fd, std::int64_t line) {
+  const off_t end = whole_lines_end(fd, static_cast<off_t>(line));
+  // A truncation at the file's own size still gives back the blocks reserved past it.
+  if (end >= 0) retry([&] { return ftruncate(fd, end); });
+}
+
+std::size_t whole_write_max(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) ? std::size_t{PIPE_BUF} : 0;
 }
 
 // The signals. Only what a signal handler may call runs in on_stop: lseek, ftruncate, raise.
 
 namespace {
 
-// The descriptor guard_room names, -1 for none: an int that a handler reads whole.
+// The descriptor guard_room names, -1 for none, and the table's line length: ints that a
+// handler reads whole. guard_room sets the length before the descriptor.
 volatile std::sig_atomic_t guarded_fd = -1;
+volatile std::sig_atomic_t guarded_line = 0;
 
-// A stop while the table is written: the table is cut at what the writes gave it, which gives
-// back the room reserved past that (ext4 keeps it until the file is emptied or removed, hidden
-// from its size and from `ls`), and the signal, at its default again since it came
-// (SA_RESETHAND), is raised once more to end the run as it would have ended without this.
+// A stop while the table is written: the table is cut at the last whole line the writes gave
+// it (a write cut short by the signal may have given part of one), which gives back the room
+// reserved past that too (ext4 keeps it until the file is emptied or removed, hidden from
+// its size and from `ls`), and the signal, at its default again since it came (SA_RESETHAND),
+// is raised once more to end the run as it would have ended without this.
 extern "C" void on_stop(int sig) {
   const int fd = guarded_fd;
   if (fd >= 0) {
-    const off_t here = lseek(fd, 0, SEEK_CUR);
+    const off_t end = whole_lines_end(fd, static_cast<off_t>(guarded_line));
     // Nothing is left to do when the cut fails: its result is not needed.
-    [[maybe_unused]] const int cut = here >= 0 ? ftruncate(fd, here) : -1;
+    [[maybe_unused]] const int cut = end >= 0 ? ftruncate(fd, end) : -1;
   }
   raise(sig);
 }
@@ -177,7 +200,8 @@ void set_up_signals() {
   }
 }
 
-void guard_room(int fd) {
+void guard_room(int fd, std::int64_t line) {
+  if (fd >= 0) guarded_line = static_cast<std::sig_atomic_t>(line);
   guarded_fd = fd;
 }
 

@@ -112,7 +112,20 @@ bool room_pays(int) {
 
 void reserve_room(int, std::int64_t, std::int64_t) {}
 
-void release_room(int) {}
+// A table cut short by a failed write still ends with a whole line there; a device (NUL) has no
+// size to cut, and the failure to cut it is of no matter.
+void release_room(int fd, std::int64_t line) {
+  const std::int64_t here = _lseeki64(fd, 0, SEEK_CUR);
+  if (here > 0 && line > 0) _chsize_s(fd, here - here % line);
+}
+
+int reopen_emptied(const char*, int) {
+  return -1;
+}
+
+std::size_t whole_write_max(int) {
+  return 0;
+}
 
 void widen_pipe(int) {}
 
@@ -120,7 +133,7 @@ void widen_pipe(int) {}
 // reserved that a stop would have to give back.
 void set_up_signals() {}
 
-void guard_room(int) {}
+void guard_room(int, std::int64_t) {}
 
 // Windows has no FIFO in a folder: no dump streams, and nothing is kept in a temporary file.
 

@@ -2,10 +2,12 @@
 // through, handed to the system by write whenever it is full. A failed write or close is the
 // fatal error "error during write" naming the file. A file still open when the writer is left
 // by a fatal error is closed on the way out without a word: that error is the one reported.
-// Where reserving room pays (room_pays), the file's blocks are reserved a step at a time ahead
-// of the writes, and a table cut short, by a failed write or a stop, is truncated at what it
-// holds: it keeps no reserved blocks past its end, and a run killed outright (SIGKILL, a power
-// cut) keeps at most one step.
+// A table cut short, by a failed write or a stop, is truncated at its last whole line, so that
+// no reader takes a torn line for a charge; a FIFO, where nothing written can be taken back, is
+// given whole lines at a time only, each write all or nothing (whole_write_max). Where
+// reserving room pays (room_pays), the file's blocks are reserved a step at a time ahead of the
+// writes; the cut gives them back, and a run killed outright (SIGKILL, a power cut) keeps at
+// most one step.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +28,9 @@ constexpr std::int64_t room_step = std::int64_t{64} << 20;
 
 class out_file {
  public:
-  // Opens `name` for writing, creating it or emptying it, for the `bytes` it will hold: their
-  // room is reserved as they are written, or the pipe it is widened, where that makes writing
-  // them faster (room_pays, widen_pipe).
+  // Opens `name` for writing, creating it or emptying it, for the `bytes` it will hold, in lines
+  // of line_len bytes: their room is reserved as they are written, or the pipe it is widened,
+  // where that makes writing them faster (room_pays, widen_pipe).
   out_file(const char* name, std::int64_t bytes);
   ~out_file();
 
@@ -55,6 +57,10 @@ class out_file {
   // Reserves the next step of room where the buffer's bytes would pass what is reserved.
   void reserve_ahead();
 
+  // Writes what the buffer holds, in whole-line pieces of at most piece_ bytes when piece_ is
+  // set; false on an error.
+  bool write_buffer();
+
   file fd_;
   std::string path_;
   std::unique_ptr<char[]> buf_;
@@ -62,6 +68,7 @@ class out_file {
   std::int64_t size_;          // the bytes the file will hold
   std::int64_t written_ = 0;   // the bytes handed to the system
   std::int64_t reserved_ = 0;  // the room reserved from the start of the file
+  std::size_t piece_ = 0;      // the most bytes one write hands on, 0 for any count
   bool reserving_ = false;
 };
 

@@ -5,24 +5,41 @@
 # caught. On ext4, where the table's room is reserved before it is written, its blocks on disk
 # are checked too: after SIGINT, SIGTERM or SIGHUP they are what its size needs (a block of
 # slack); after SIGKILL, which nothing can catch, at most the one step of 64 MiB reserved ahead
-# of the writes lies past its end.
+# of the writes lies past its end. The run is made in the temporary folder, and then, as root,
+# on tmpfs and on xfs and btrfs images that the script mounts (file_systems.sh), each in turn.
 #
 # With SIGNAL "nohup" the run starts with SIGHUP ignored, as nohup starts it: the SIGHUP sent
 # first is lost, and the SIGTERM right after it stops the run.
 #
 # usage: stopped_run.sh SIGNAL COMMAND...   (SIGNAL: INT, TERM, HUP, KILL or nohup; COMMAND: the
 #                                            executable, after an emulator if any)
-# Exit status: 0 passed, 1 failed, 77 skipped (the folder is not on ext4: the status and the
+# Exit status: 0 passed, 1 failed, 77 skipped (no folder on ext4: the status and the
 # table were checked, the blocks could not be).
 set -u
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+# The folder of one run, STOP_DIR; without it, one run in each folder there is, in turn.
+if [ -z "${STOP_DIR:-}" ]; then
+  . "$tests_dir/e2e/file_systems.sh"
+  base=$(mktemp -d "${TMPDIR:-/tmp}/chgstopfs.XXXXXX")
+  trap 'fs_unmount_all; rm -rf "$base"' EXIT
+  dirs=("${TMPDIR:-/tmp}")
+  for kind in tmpfs xfs btrfs; do
+    fs_mount "$kind" "$base/$kind" 4096 && dirs+=("$base/$kind")
+  done
+  result=77
+  for dir in "${dirs[@]}"; do
+    STOP_DIR=$dir bash "$0" "$@"
+    case $? in 0) [ "$result" = 77 ] && result=0 ;; 77) ;; *) result=1 ;; esac
+  done
+  exit "$result"
+fi
 sig=$1; shift
 nohup=""
 if [ "$sig" = nohup ]; then nohup=1; sig=TERM; fi
-tests_dir=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/chgstop.XXXXXX")
+work=$(mktemp -d "$STOP_DIR/chgstop.XXXXXX")
 pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-what="stopped by SIG$sig${nohup:+ after a SIGHUP ignored from the start}"
+what="stopped by SIG$sig${nohup:+ after a SIGHUP ignored from the start} in $STOP_DIR"
 fail() { echo "FAIL $what: $*"; exit 1; }
 
 # 30 million molecules of the two-molecule case's water: a 2.97 GB table, of which some
@@ -90,4 +107,4 @@ else
   [ "$disk" -le $(((size + 4095) / 4096 * 4096 + 4096)) ] ||
     fail "$disk bytes on disk for a table of $size: the reserved room was not given back"
 fi
-echo "PASS $what: $size bytes, $disk on disk"
+echo "PASS $what on $fs: $size bytes, $disk on disk"

@@ -491,12 +491,11 @@ TEST(ChargeTable, FailedWriteLeavesNoFileOpen) {
 #endif
 
 #ifdef __linux__
-// A table cut short by a failed write holds on disk no more than it holds: what was reserved
-// ahead of the writes is given back. The write fails at a file-size limit of 4 MiB; the table
-// would be 33 MB.
-TEST(ChargeTable, CutShortKeepsNoReservedRoom) {
+// A table cut short by a failed write ends at its last whole line, and holds on disk no more
+// than it holds: what was reserved ahead of the writes is given back. The write fails at a
+// file-size limit of 4 MiB, 4 bytes into a line; the table would be 33 MB.
+TEST(ChargeTable, CutShortEndsAtAWholeLineAndKeepsNoReservedRoom) {
   const std::string dir = test::temp_dir();
-  if (!test::on_ext4(dir)) GTEST_SKIP() << "not on ext4";
   const std::string path = dir + "/charge.txt";
   molecule_list ml{333334, {{0, 333334}}};
   type_table tt{3, {{-0.8476, 0.4238, 0.4238}}};
@@ -513,7 +512,7 @@ TEST(ChargeTable, CutShortKeepsNoReservedRoom) {
   EXPECT_EQ(e->cond, c_write);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 4 << 20);
+  EXPECT_EQ(st.st_size, (4 << 20) / 33 * 33);
   EXPECT_LE(st.st_blocks * 512, 5 << 20);
 }
 #endif

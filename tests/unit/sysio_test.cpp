@@ -3,8 +3,14 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 #endif
 #ifdef __linux__
 #include <linux/fs.h>
@@ -19,6 +25,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "os/console.hpp"
@@ -165,6 +173,122 @@ TEST(OutputFile, RoomReservedAStepAhead) {
 #endif
 
 #ifndef _WIN32
+// The status of the child process `pid` once it has ended; its pid is left behind for none.
+int child_status(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// A stop cuts the table at its last whole line: 100 bytes written, 3 lines of 33 kept. The stop
+// comes to a child process, which it ends as SIGTERM ends a process.
+TEST(OutputFile, StopCutsTheTableAtItsLastWholeLine) {
+  const std::string path = test::temp_dir() + "/charge.txt";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGTERM, SIG_DFL);  // caught below even when the test started with it ignored
+    set_up_signals();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string bytes(100, 'x');
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != 100) _exit(2);
+    guard_room(fd, 33);
+    raise(SIGTERM);
+    _exit(3);
+  }
+  const int status = child_status(pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "child status " << status;
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 99);
+}
+
+#ifdef __linux__
+// An old table emptied by the open is written through a second descriptor of the same file; a
+// FIFO, or a name that leads to another file by the time it is opened again, keeps the first.
+TEST(OutputFile, EmptiedTableOpenedAgain) {
+  const std::string dir = test::temp_dir();
+  const std::string name = dir + "/charge.txt";
+  auto same_file = [](int a, int b) {
+    struct stat sa;
+    struct stat sb;
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_ino == sb.st_ino &&
+           sa.st_dev == sb.st_dev;
+  };
+  auto put = [](const std::string& path, const char* text) {
+    file f(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    return f.is_open() && write_all(f.get(), text, std::strlen(text));
+  };
+  ASSERT_TRUE(put(name, "old table") && put(dir + "/other.txt", "other"));
+  condition cond = c_perm;
+  file first(open_write(name.c_str(), cond));
+  ASSERT_TRUE(first.is_open());
+  file again(reopen_emptied(name.c_str(), first.get()));
+  ASSERT_TRUE(again.is_open());
+  EXPECT_TRUE(same_file(first.get(), again.get()));
+  EXPECT_NE(fcntl(again.get(), F_GETFL) & O_ACCMODE, O_RDONLY);
+  // Another file put in its place since.
+  ASSERT_EQ(rename((dir + "/other.txt").c_str(), name.c_str()), 0);
+  EXPECT_EQ(reopen_emptied(name.c_str(), first.get()), -1);
+  const std::string fifo = dir + "/table.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  file reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  file writer(open_write(fifo.c_str(), cond));
+  ASSERT_TRUE(writer.is_open());
+  EXPECT_EQ(reopen_emptied(fifo.c_str(), writer.get()), -1);
+}
+#endif
+
+#ifdef FIONREAD
+// A FIFO as the table, its reader slower than the run: a stop that comes while a write waits
+// for room in the pipe leaves the reader whole lines, the bytes a write may have given of a
+// torn one being beyond taking back. The writer is a child process that fills the pipe with
+// lines and waits; the reader reads a little, and the rest once the child has been stopped.
+TEST(OutputFile, StoppedWhileAFifoIsFullLeavesItsReaderWholeLines) {
+  const std::string name = test::temp_dir() + "/charge.txt";
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  file r(open(name.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(r.is_open());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    set_up_signals();
+    try {
+      out_file f(name.c_str(), std::int64_t{1} << 40);
+      for (;;) {
+        const std::span<char> room = f.room(33);
+        const std::size_t n = room.size() / 33 * 33;
+        std::memset(room.data(), 'x', n);
+        for (std::size_t i = 32; i < n; i += 33) room[i] = '\n';
+        f.commit(n);
+      }
+    } catch (...) {
+    }
+    _exit(2);  // the child never returns into the tests
+  }
+  // Full: the pipe holds at least its smallest size, 64 KiB less a page, and has stayed so.
+  int held = 0;
+  for (int waited = 0; held < 61440 && waited < 10000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ioctl(r.get(), FIONREAD, &held);
+  }
+  // Some pages' room given back, which the waiting write fills page by page: a write that hands
+  // on as much as fits ends inside a line, and the stop comes as it waits for more room.
+  char b[65536];
+  std::int64_t got = std::max<std::int64_t>(0, read(r.get(), b, 40000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGTERM);
+  const int status = child_status(pid);
+  ASSERT_GE(held, 61440) << "the writer gave the pipe " << held << " bytes in 10 s";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "child status " << status;
+  for (std::int64_t k; (k = read(r.get(), b, sizeof b)) > 0;) got += k;
+  EXPECT_GE(got, held);
+  EXPECT_EQ(got % 33, 0) << got << " bytes";
+}
+#endif
+
 // A FIFO opens at once, and reads that do not wait tell a writer that has written nothing yet
 // from none; a writer that came and went shows (on Linux) apart from one still to come.
 TEST(Fifo, ReadsThatDoNotWaitTellTheWriter) {
