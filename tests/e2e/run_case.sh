@@ -34,8 +34,11 @@
 # With E2E_WINDOWS=1 the executable is a Windows build (run under Wine): its console line ends
 # are CR LF and its paths Z:\..., both read here as on Linux; cases that need a POSIX file type
 # are skipped, and so are memory limits.
+# The run is stopped after 20 s (times CHG_TIME_FACTOR, tests/e2e/bounded.sh), and setup.sh and
+# after.sh after 30 s: each case takes a fraction of a second, the slowest some 3 s.
 # Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
+. "$(dirname "$0")/bounded.sh"
 case_dir=$(cd "$1" && pwd); shift
 tests_dir=$(cd "$case_dir/../.." && pwd)
 name=$(basename "$case_dir")
@@ -67,7 +70,8 @@ if [ -f "$case_dir/dump.txt" ]; then cp "$case_dir/dump.txt" "$work/dump.txt"; f
 if [ -f "$case_dir/dump.from" ]; then cp "$tests_dir/$(cat "$case_dir/dump.from")" "$work/dump.txt"; fi
 if [ -f "$case_dir/charge.before" ]; then cp "$case_dir/charge.before" "$work/charge.txt"; fi
 if [ -f "$case_dir/setup.sh" ]; then
-  (cd "$work" && CASE_DIR="$case_dir" bash "$case_dir/setup.sh") || fail "setup.sh failed"
+  (cd "$work" && CASE_DIR="$case_dir" bounded 30 "FAIL $name: setup.sh" bash "$case_dir/setup.sh") ||
+    fail "setup.sh failed"
 fi
 
 args=()
@@ -95,12 +99,15 @@ limits=(-v "$limit")
 [ -f "$case_dir/file_size_limit" ] && limits+=(-f "$(cat "$case_dir/file_size_limit")")
 out_file=$work.out
 if [ -f "$case_dir/stdout_full" ]; then out_file=/dev/full; : >"$work.out"; fi
+seconds=$(limit 20)
+start=$SECONDS
 if [ -f "$case_dir/stdin_closed" ]; then
-  (cd "$work" && ulimit "${limits[@]}" && exec "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
+  (cd "$work" && ulimit "${limits[@]}" && exec timeout -k 2 "$seconds" "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
 else
-  (cd "$work" && ulimit "${limits[@]}" && exec "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
+  (cd "$work" && ulimit "${limits[@]}" && exec timeout -k 2 "$seconds" "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
 fi
 status=$?
+ran_out "$status" "$start" "$seconds" && fail "the program still running after $seconds s"
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$bin" "$work.out" "$work.err"' EXIT
 
 # Console text as a Linux console shows it: CR LF line ends (a Windows build) read as LF, and
@@ -152,7 +159,7 @@ rm -f "$work.diff"
 [ "$status" = "$want_status" ] || { echo "exit status $status, expected $want_status"; ok=0; }
 
 if [ -f "$case_dir/after.sh" ]; then
-  (cd "$work" && CASE_DIR="$case_dir" bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
+  (cd "$work" && CASE_DIR="$case_dir" bounded 30 "after.sh" bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
 else
   expect=""
   if [ -f "$case_dir/charge.txt" ]; then expect="$case_dir/charge.txt"
