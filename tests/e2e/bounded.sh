@@ -48,7 +48,7 @@ bounded() {
 wait_bounded() {
   local pid=$1 s what=$3 end
   s=$(limit "$2")
-  end=$((SECONDS + s))
+  end=$((SECONDS + s + 1))  # SECONDS counts whole seconds: at least s of them
   while kill -0 "$pid" 2>/dev/null; do
     if [ "$SECONDS" -ge "$end" ]; then
       kill -KILL "$pid" 2>/dev/null
