@@ -210,7 +210,7 @@ apt_mirrors() {
     [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]\{1,\}\(\[[^]]*\][[:space:]]\{1,\}\)\{0,1\}\([^[:space:]]*\).*/\2/p' "$f"
   done
   for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sed -n 's/^URIs:[[:space:]]*//p' "$f" | tr ' \t' '\n\n' | grep .
+    [ -f "$f" ] && sed -n 's/^URIs:[[:space:]]*//p' "$f" | tr ' \t' '\n\n' | grep . || true
   done
   return 0
 }

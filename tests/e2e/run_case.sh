@@ -34,8 +34,8 @@
 # With E2E_WINDOWS=1 the executable is a Windows build (run under Wine): its console line ends
 # are CR LF and its paths Z:\..., both read here as on Linux; cases that need a POSIX file type
 # are skipped, and so are memory limits.
-# The run is stopped after 20 s (times CHG_TIME_FACTOR, tests/e2e/bounded.sh), and setup.sh and
-# after.sh after 30 s: each case takes a fraction of a second, the slowest some 3 s.
+# The run is stopped after 20 s (times CHG_TIME_FACTOR, tests/e2e/bounded.sh), setup.sh after
+# 10 s and after.sh after 15 s: each case takes a fraction of a second, the slowest some 3 s.
 # Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
 . "$(dirname "$0")/bounded.sh"
@@ -70,8 +70,8 @@ if [ -f "$case_dir/dump.txt" ]; then cp "$case_dir/dump.txt" "$work/dump.txt"; f
 if [ -f "$case_dir/dump.from" ]; then cp "$tests_dir/$(cat "$case_dir/dump.from")" "$work/dump.txt"; fi
 if [ -f "$case_dir/charge.before" ]; then cp "$case_dir/charge.before" "$work/charge.txt"; fi
 if [ -f "$case_dir/setup.sh" ]; then
-  (cd "$work" && CASE_DIR="$case_dir" bounded 30 "FAIL $name: setup.sh" bash "$case_dir/setup.sh") ||
-    fail "setup.sh failed"
+  (cd "$work" && CASE_DIR="$case_dir" bounded 10 "FAIL $name: setup.sh" bash "$case_dir/setup.sh") ||
+    { [ $? = 124 ] && exit 1; fail "setup.sh failed"; }
 fi
 
 args=()
@@ -159,7 +159,7 @@ rm -f "$work.diff"
 [ "$status" = "$want_status" ] || { echo "exit status $status, expected $want_status"; ok=0; }
 
 if [ -f "$case_dir/after.sh" ]; then
-  (cd "$work" && CASE_DIR="$case_dir" bounded 30 "after.sh" bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
+  (cd "$work" && CASE_DIR="$case_dir" bounded 15 "after.sh" bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
 else
   expect=""
   if [ -f "$case_dir/charge.txt" ]; then expect="$case_dir/charge.txt"
