@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the scripts share, sourced by them (`. scripts/lib.sh` from the checkout): the jobs
 # count, the generator, temporary folders that go when the script ends, and the run of the
 # program on a dump against its golden table. It sets the EXIT trap that removes those folders:
@@ -5,6 +6,7 @@
 
 # The number of jobs a build may run: the machine's cores (nproc has no macOS or BSD, getconf
 # no old BusyBox).
+# shellcheck disable=SC2034  # for the scripts that source this
 jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 
 # Ninja where make is not (CMake's default generator needs make), unless one is chosen.

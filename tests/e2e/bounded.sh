@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Time limits for the shell tests, sourced by them: every program they run and every wait ends
 # within seconds, and one that does not is stopped and reported in one line that says what it
 # waited for, long before ctest's own timeout ends the test without a word.

@@ -14,6 +14,7 @@
 # (tests/e2e/bounded.sh), each saying so: Wine's own times, not scaled.
 set -u
 . "$(dirname "$0")/bounded.sh"
+# shellcheck disable=SC2034  # read by the functions of bounded.sh
 time_factor=1
 action=$1 wine=$2 prefix=$3 perm_prefix=$4
 server=$(dirname "$wine")/wineserver64

@@ -14,7 +14,7 @@ bad=0
 
 # allowed FOLDER: the folders FOLDER may include from, by name; "*" for any.
 allowed() {
-  local f i
+  local i
   case $1 in
     "") echo "*"; return ;;        # src/main.cpp
     python) echo "*"; return ;;
