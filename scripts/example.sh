@@ -4,9 +4,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
-# Portable forms: no nproc on macOS or BSD; ninja where make is not.
-jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
-command -v make >/dev/null 2>&1 || export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+. scripts/lib.sh
+use_generator
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCHGEXTRACT_TESTS=OFF >/dev/null
 cmake --build build-release -j "$jobs" >/dev/null
 cd examples

@@ -15,8 +15,8 @@ if [ "$(uname -s)" != Linux ]; then
 fi
 bash scripts/deps.sh build
 root=$PWD
-jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
-command -v make >/dev/null 2>&1 || export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+. scripts/lib.sh
+use_generator
 
 # pack FOLDER [CMAKE_ARGUMENTS...]: configures and builds in build-package/FOLDER, and packs its
 # .tar.gz into build-package/FOLDER/dist (for "native", where rpmbuild is, its .rpm too); prints

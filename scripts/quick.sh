@@ -4,7 +4,7 @@
 # usage: quick.sh [ctest arguments...]   for example: quick.sh -R TypeCharges
 set -eu
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
+. scripts/lib.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs" "$@"

@@ -11,9 +11,9 @@
 # did not run, with their reasons, and where the packages are.
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 bash scripts/deps.sh test
 root=$PWD
-jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 mkdir -p build
 
@@ -85,14 +85,12 @@ bash scripts/tidy.sh build/mingw
 for arch in aarch64 s390x; do
   section "Linux on $arch (cross build), unit tests and end-to-end cases under qemu-$arch"
   workflow $arch
-  # Every real dump gives the x86-64 build's table, byte for byte.
+  # Every real dump gives its golden table, byte for byte, as the x86-64 build does (its suite
+  # checks it).
+  temp_dir work
   for d in tests/fixtures/*/; do
-    work=$(mktemp -d)
-    cp "$d/dump.txt" "$work/"
-    (cd "$work" && echo | "$root/build/release/chgextract" >/dev/null && mv charge.txt x86_64.txt &&
-      echo | "qemu-$arch" "$root/build/$arch/chgextract" >/dev/null)
-    cmp "$work/x86_64.txt" "$work/charge.txt" || fail "$arch table differs on $d"
-    rm -rf "$work"
+    golden_run "$d/dump.txt" "$d/charge.txt" "$work" "qemu-$arch" "$root/build/$arch/chgextract" ||
+      fail "$arch table differs on $d"
   done
   echo "real dumps: the same tables as on x86-64"
 done
@@ -125,8 +123,7 @@ check_package "$zip" bin/chgextract.exe README.md LICENSE
 
 # The archives' programs need no shared library and no program interpreter: they run on any
 # Linux of their architecture, whatever its C library.
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+temp_dir unpacked
 tar -xzf "$x86_tgz" -C "$unpacked"
 tar -xzf "$arm_tgz" -C "$unpacked"
 x86_prog=$unpacked/chgextract-$version-linux-x86_64/bin/chgextract
@@ -140,27 +137,26 @@ echo "archives: no shared library needed, no interpreter"
 # of its file system, writes the golden table.
 if [ "$(id -u)" = 0 ]; then
   for d in tests/fixtures/*/; do
-    jail=$(mktemp -d)
-    cp "$x86_prog" "$d/dump.txt" "$jail/"
-    (echo | chroot "$jail" /chgextract >/dev/null && cmp -s "$jail/charge.txt" "$d/charge.txt") ||
+    temp_dir jail
+    cp "$x86_prog" "$jail/"
+    golden_run "$d/dump.txt" "$d/charge.txt" "$jail" chroot "$jail" /chgextract ||
       fail "the x86-64 archive's program fails alone in a chroot on $d"
-    rm -rf "$jail"
   done
   echo "x86-64 archive: its program alone in a chroot writes the golden tables"
 else
   skipped test.sh "the x86-64 archive's program alone in a chroot" "not root (chroot needs root)"
 fi
 # The Arm64 archive's program is an Arm64 program.
-(cd "$unpacked" && cp "$root/examples/dump.txt" . && echo | qemu-aarch64 "$arm_prog" >/dev/null &&
-  cmp -s charge.txt "$root/tests/fixtures/spce_water/charge.txt") || fail "the Arm64 archive's program fails"
+example=("$root/examples/dump.txt" "$root/tests/fixtures/spce_water/charge.txt")
+temp_dir run
+golden_run "${example[@]}" "$run" qemu-aarch64 "$arm_prog" || fail "the Arm64 archive's program fails"
 
 # The Debian package: lintian (which also checks the manual page) finds no error, its program
 # is the dynamically linked one, and what it installs runs on the example.
 lint=0; lintian --fail-on error "$deb" >build/release/dist/lintian.txt 2>&1 || lint=$?
 grep -v 'running with root privileges' build/release/dist/lintian.txt || true
 [ "$lint" = 0 ] || fail "lintian reports errors in $deb"
-droot=$(mktemp -d)
-trap 'rm -rf "$unpacked" "$droot"' EXIT
+temp_dir droot
 dpkg -x "$deb" "$droot"
 for f in usr/bin/chgextract usr/share/doc/chgextract/README.md usr/share/doc/chgextract/LICENSE \
   usr/share/doc/chgextract/copyright usr/share/man/man1/chgextract.1.gz; do
@@ -169,8 +165,7 @@ done
 readelf -d "$droot/usr/bin/chgextract" | grep -q 'NEEDED.*libc\.so' || fail "the Debian package's program is not linked dynamically"
 zcat "$droot/usr/share/man/man1/chgextract.1.gz" | head -n 1 | grep -q "\"chgextract $version\"" ||
   fail "the manual page does not name version $version"
-(cd "$droot" && cp "$root/examples/dump.txt" . && echo | ./usr/bin/chgextract >/dev/null &&
-  cmp -s charge.txt "$root/tests/fixtures/spce_water/charge.txt") || fail "the Debian package's program fails"
+golden_run "${example[@]}" "$run" "$droot/usr/bin/chgextract" || fail "the Debian package's program fails"
 echo "packages: 4 passed, 0 failed"
 
 section "packages: the RPM package, for the RHEL family"
@@ -184,8 +179,7 @@ lint=0; rpmlint -c cmake/rpmlint.toml "$rpm_pkg" >build/release/dist/rpmlint.txt
 grep -E ': (E|W): ' build/release/dist/rpmlint.txt || true
 grep -q ' 0 errors,' build/release/dist/rpmlint.txt && [ "$lint" = 0 ] || {
   cat build/release/dist/rpmlint.txt; fail "rpmlint reports errors in $rpm_pkg"; }
-rroot=$(mktemp -d)
-trap 'rm -rf "$unpacked" "$droot" "$rroot"' EXIT
+temp_dir rroot
 { rpm --root "$rroot" --initdb && rpm --root "$rroot" -i --nodeps "$rpm_pkg" &&
   rpm --root "$rroot" -q chgextract; } >build/release/dist/rpm.log 2>&1 ||
   { cat build/release/dist/rpm.log; fail "$rpm_pkg does not install into an empty root"; }
@@ -206,8 +200,7 @@ echo "RPM package: rpmlint, installed into an empty root, its program run there:
 section "reproducible programs: built again from a copy of the sources in another folder"
 # The static Linux program of the .tar.gz and the Windows .exe, the same bytes from a build of
 # the same sources in a folder of another name (no time stamp, no path in them).
-again=$(mktemp -d "${TMPDIR:-/tmp}/chgextract-again.XXXXXX")
-trap 'rm -rf "$unpacked" "$droot" "$again"' EXIT
+temp_dir again chgextract-again
 git ls-files -z | xargs -0 cp --parents -t "$again"
 for pair in release:static/chgextract:chgextract_static mingw:chgextract.exe:chgextract; do
   IFS=: read -r preset file target <<<"$pair"
@@ -223,8 +216,7 @@ section "scripts/package.sh: the Linux archives alone, with the machine's build 
 start=$SECONDS
 CXX=g++ CXXFLAGS="" bash scripts/package.sh >build/package.out
 echo "scripts/package.sh: $((SECONDS - start)) s"
-mine=$(mktemp -d)
-trap 'rm -rf "$unpacked" "$droot" "$again" "$mine"' EXIT
+temp_dir mine
 [ "$(grep -c '\.tar\.gz$' build/package.out)" = 2 ] && [ "$(grep -c '\.rpm$' build/package.out)" = 1 ] &&
   [ "$(wc -l <build/package.out)" = 3 ] || fail "scripts/package.sh printed: $(cat build/package.out)"
 # Its RPM package holds the files of the preset's (the build's time in it differs).
@@ -243,25 +235,38 @@ section "Debian 11: the README's build from the sources, with its CMake 3.18 and
 # README's from-source commands, with each compiler, then each real dump through both programs
 # (the dynamically linked one and the static one), and a fatal error's line and status (the
 # static libc++ unwinds through the threads library). Skipped where debootstrap cannot run.
-# debian_mirror: the first mirror in apt's sources that serves Debian 11, else Debian's own.
+# apt_mirrors: the addresses of apt's own sources, one a line, in its order (the deb lines of
+# sources.list and sources.list.d/*.list, the URIs of sources.list.d/*.sources).
+apt_mirrors() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]\{1,\}\(\[[^]]*\][[:space:]]\{1,\}\)\{0,1\}\([^[:space:]]*\).*/\2/p' "$f"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed -n 's/^URIs:[[:space:]]*//p' "$f" | tr ' \t' '\n\n' | grep . || true
+  done
+  return 0
+}
+# debian_mirror: in $mirror, the first of apt's sources that serves Debian 11 (bullseye), empty
+# if none does.
 debian_mirror() {
-  local m found=""
-  for m in $(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null) \
-    $(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) .*/\2/p' /etc/apt/sources.list 2>/dev/null) \
-    http://deb.debian.org/debian; do
-    if /usr/lib/apt/apt-helper download-file "$m/dists/bullseye/Release" "$mine/Release" >/dev/null 2>&1; then
-      found=$m; break
+  local m dir
+  temp_dir dir
+  mirror=""
+  for m in $(apt_mirrors); do
+    if /usr/lib/apt/apt-helper download-file "$m/dists/bullseye/Release" "$dir/Release" >/dev/null 2>&1; then
+      mirror=$m
+      return
     fi
   done
-  echo "$found"
 }
 debian11() {
   local r=$root/build/bullseye-root mirror build cc d prog out status
   if [ ! -f "$r/.ready" ]; then
     [ "$(id -u)" = 0 ] || { skipped test.sh "Debian 11 build" "not root (debootstrap and chroot need root)"; return; }
     command -v debootstrap >/dev/null || { skipped test.sh "Debian 11 build" "no debootstrap"; return; }
-    mirror=$(debian_mirror)
-    [ -n "$mirror" ] || { skipped test.sh "Debian 11 build" "no mirror of apt's sources serves Debian 11 (bullseye)"; return; }
+    debian_mirror
+    [ -n "$mirror" ] || { skipped test.sh "Debian 11 build" "none of apt's sources ($(apt_mirrors | tr '\n' ' ' | sed 's/ $//')) serves Debian 11 (bullseye)"; return; }
     echo "making a Debian 11 root in build/bullseye-root from $mirror: about a minute, the first time"
     rm -rf "$r" "$r.new"
     if ! debootstrap --variant=minbase bullseye "$r.new" "$mirror" >"$r.log" 2>&1; then
@@ -290,11 +295,7 @@ debian11() {
       { tail -n 30 "$r.build.log"; fail "Debian 11: the README's build ${cc:+with $cc }failed"; }
     for d in tests/fixtures/*/; do
       for prog in chgextract static/chgextract; do
-        rm -rf "$r/chgrun"
-        mkdir "$r/chgrun"
-        cp "$d/dump.txt" "$r/chgrun/"
-        (echo | chroot "$r" sh -c "cd /chgrun && /src/build-release/$prog" >/dev/null &&
-          cmp -s "$r/chgrun/charge.txt" "$d/charge.txt") ||
+        golden_run "$d/dump.txt" "$d/charge.txt" "$r/chgrun" chroot "$r" sh -c "cd /chgrun && /src/build-release/$prog" ||
           fail "Debian 11: build-release/$prog ${cc:+built with $cc }does not write $d's table"
       done
     done

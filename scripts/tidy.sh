@@ -5,9 +5,9 @@
 #                              preset's build/mingw checks the Windows side)
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 build=${1:-build/release}
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: configure that build first" >&2; exit 1; }
-jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 src=$PWD/src/
 files=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" | grep -F "$src" | sort -u)
 [ -n "$files" ] || { echo "no file of src/ in $build/compile_commands.json" >&2; exit 1; }
@@ -21,8 +21,8 @@ if grep -q '"command": "[^ ]*mingw32' "$build/compile_commands.json"; then
     case $d in */lib/gcc/*/include | */lib/gcc/*/include-fixed) ;; *) extra="$extra --extra-arg=-isystem$d" ;; esac
   done
 fi
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+temp_dir tmp chgtidy
+out=$tmp/findings
 status=0
 printf '%s\n' $files | xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet $extra >"$out" 2>&1 || status=$?
 # Its count of "warnings generated" takes in what the checks leave out: findings only.

@@ -5,8 +5,12 @@
 # of the C++20 the sources use; then with stand-ins for apt-get and apt-cache, as on an older
 # Debian or Ubuntu.
 # usage: deps_check.sh SOURCE_DIR
+# Each run of deps.sh is stopped after 30 s, and example.sh's build after 60 s
+# (tests/e2e/bounded.sh); the first run stopped so ends the script.
 set -u
 src=$1
+. "$src/tests/e2e/bounded.sh"
+seconds=$(limit 30)
 work=$(mktemp -d "${TMPDIR:-/tmp}/chgdeps_check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -32,10 +36,14 @@ stand_in() { rm -f "$1/$2"; printf '#!/bin/sh\n%s\n' "$3" >"$1/$2"; chmod +x "$1
 # variables given; CXX unset where not), ends with STATUS and its standard error holds TEXT
 # (none: it is empty).
 expect() {
-  local name=$1 want=$2 text=$3 out status
+  local name=$1 want=$2 text=$3 out status start=$SECONDS
   shift 3
-  out=$(cd "$work" && env -u CXX -u CXXFLAGS PATH="$work/$name" "$@" bash "$src/scripts/deps.sh" build 2>&1 >/dev/null)
+  out=$(cd "$work" && timeout -k 2 "$seconds" env -u CXX -u CXXFLAGS PATH="$work/$name" "$@" bash "$src/scripts/deps.sh" build 2>&1 >/dev/null)
   status=$?
+  if ran_out "$status" "$start" "$seconds"; then
+    echo "FAIL $name $*: deps.sh still running after $seconds s"
+    exit 1
+  fi
   if [ "$status" != "$want" ] || { [ -n "$text" ] && [[ $out != *"$text"* ]]; } ||
     { [ -z "$text" ] && [ -n "$out" ]; }; then
     echo "FAIL $name $*: status $status, expected $want; output:"
@@ -151,8 +159,10 @@ for f in CMakeLists.txt LICENSE README.md bench cmake doc examples scripts src; 
   cp -a "$src/$f" "$work/tree/"
 done
 rm -f "$work/tree/examples/charge.txt"
-out=$(cd "$work" && env -u CXX PATH="$work/tools_present" bash "$work/tree/scripts/example.sh" </dev/null 2>&1)
+start=$SECONDS
+out=$(cd "$work" && timeout -k 2 "$(limit 60)" env -u CXX PATH="$work/tools_present" bash "$work/tree/scripts/example.sh" </dev/null 2>&1)
 status=$?
+ran_out "$status" "$start" "$(limit 60)" && { echo "FAIL example.sh without apt-get: still running after $(limit 60) s"; exit 1; }
 if [ "$status" = 0 ] && cmp -s "$work/tree/examples/charge.txt" "$src/tests/fixtures/spce_water/charge.txt"; then
   echo "PASS example.sh without apt-get"
 else

@@ -9,9 +9,13 @@
 # names it, and no table; where they are not (a dump with no label), as from a file.
 #
 # usage: fifo_dumps.sh COMMAND...   (the executable, after an emulator if any)
+# Each run is stopped after 20 s, and each FIFO's writer after 30 s (tests/e2e/bounded.sh); the
+# first run stopped so ends the script.
 set -u
 [ -z "${E2E_WINDOWS:-}" ] || { echo "SKIP: needs a FIFO, which Windows has not"; exit 77; }
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+. "$tests_dir/e2e/bounded.sh"
+seconds=$(limit 20)
 work=$(mktemp -d "${TMPDIR:-/tmp}/chgfifo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cmd=("$@")
@@ -22,12 +26,13 @@ before="a table that a failed run must leave alone"
 passed=0
 failed=0
 
-# one_run MODE BYTES [PREFIX...]: the utility run in $run on BYTES as dump.txt, a file or a
-# FIFO (MODE file or fifo) that a writer fills, its command after PREFIX; what it gave is left
-# in $work/MODE.out, .err, .status and .table.
+# one_run WHERE MODE BYTES [PREFIX...]: the utility run in $run on BYTES as dump.txt, a file
+# or a FIFO (MODE file or fifo) that a writer fills, its command after PREFIX; what it gave is
+# left in $work/MODE.out, .err, .status and .table. A run still going at the limit ends the
+# script, saying WHERE.
 one_run() {
-  local mode=$1 bytes=$2
-  shift 2
+  local where=$1 mode=$2 bytes=$3 start status
+  shift 3
   rm -rf "$run"
   mkdir -p "$run"
   printf '%s\n' "$before" >"$run/charge.txt"
@@ -35,13 +40,20 @@ one_run() {
     cp "$bytes" "$run/dump.txt"
   else
     mkfifo "$run/dump.txt"
-    timeout 60 sh -c 'exec cat "$1" >"$2"' sh "$bytes" "$run/dump.txt" </dev/null >/dev/null 2>&1 &
+    timeout "$(limit 30)" sh -c 'exec cat "$1" >"$2"' sh "$bytes" "$run/dump.txt" </dev/null >/dev/null 2>&1 &
   fi
-  (cd "$run" && printf '\n\n\n\n' | "$@" "${cmd[@]}" >"$work/$mode.out" 2>"$work/$mode.err")
-  echo $? >"$work/$mode.status"
+  start=$SECONDS
+  (cd "$run" && printf '\n\n\n\n' | timeout -k 2 "$seconds" "$@" "${cmd[@]}" >"$work/$mode.out" 2>"$work/$mode.err")
+  status=$?
+  if ran_out "$status" "$start" "$seconds"; then
+    echo "FAIL $where: the program, reading a $mode, still running after $seconds s"
+    [ "$mode" = file ] || kill $! 2>/dev/null
+    exit 1
+  fi
+  echo "$status" >"$work/$mode.status"
   cp "$run/charge.txt" "$work/$mode.table"
   # A writer whose FIFO the run never opened would wait for a reader.
-  [ "$mode" = file ] || { kill $! 2>/dev/null; wait; }
+  [ "$mode" = file ] || { kill $! 2>/dev/null; wait_bounded $! 10 "FAIL $where: the FIFO's writer"; }
 }
 
 # result WHERE WHY: counts a pair of runs, and reports it when WHY is not empty.
@@ -58,8 +70,8 @@ result() {
 same_as_file() {
   local where=$1 bytes=$2 what why=""
   shift 2
-  one_run file "$bytes" "$@"
-  one_run fifo "$bytes" "$@"
+  one_run "$where" file "$bytes" "$@"
+  one_run "$where" fifo "$bytes" "$@"
   for what in status err out table; do
     if ! cmp -s "$work/file.$what" "$work/fifo.$what"; then
       why="${why:+$why; }$what differs"
@@ -127,7 +139,7 @@ same_as_file "a small dump, TMPDIR a missing folder" "$tests_dir/fixtures/spce_w
 no_temporary_file() {
   local where=$1 pattern=$2 why=""
   shift 2
-  one_run fifo "$work/large" "$@"
+  one_run "$where" fifo "$work/large" "$@"
   [ "$(wc -l <"$work/fifo.err")" = 1 ] && grep -q -E "^$pattern\$" "$work/fifo.err" ||
     why="diagnostic: $(head -c 300 "$work/fifo.err")"
   [ "$(cat "$work/fifo.status")" = "$(sed -n 's/^chgio: severe (\([0-9]*\)).*/\1/p' "$work/fifo.err")" ] ||

@@ -11,6 +11,7 @@
 set -u
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
 . "$tests_dir/e2e/file_systems.sh"
+. "$tests_dir/e2e/bounded.sh"
 base=$(mktemp -d "${TMPDIR:-/tmp}/chgfull.XXXXXX")
 trap 'fs_unmount_all; rm -rf "$base"' EXIT
 line=33
@@ -25,8 +26,15 @@ for spec in tmpfs:8 xfs:300 btrfs:110; do
   fs_mount "$kind" "$dir" "${spec#*:}" || continue
   ln -s "$base/dump.txt" "$dir/dump.txt"
   # The console's files lie outside the full file system.
-  (cd "$dir" && "$@" </dev/null >"$base/console.out" 2>"$base/console.err")
+  seconds=$(limit 30)
+  start=$SECONDS
+  (cd "$dir" && exec timeout -k 2 "$seconds" "$@" </dev/null >"$base/console.out" 2>"$base/console.err")
   status=$?
+  if ran_out "$status" "$start" "$seconds"; then
+    echo "FAIL $kind full: the program still running after $seconds s"
+    result=1
+    continue
+  fi
   problem=""
   expect="chgio: severe (38): error during write, unit 11, file $dir/charge.txt"
   read -r size blocks unit < <(stat -c '%s %b %B' "$dir/charge.txt")

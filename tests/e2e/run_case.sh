@@ -36,8 +36,11 @@
 # With E2E_WINDOWS=1 the executable is a Windows build (run under Wine): its console line ends
 # are CR LF and its paths Z:\..., both read here as on Linux; cases that need a POSIX file type
 # are skipped, and so are memory limits.
+# The run is stopped after 20 s (times CHG_TIME_FACTOR, tests/e2e/bounded.sh), setup.sh after
+# 10 s and after.sh after 15 s: each case takes a fraction of a second, the slowest some 3 s.
 # Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
+. "$(dirname "$0")/bounded.sh"
 case_dir=$(cd "$1" && pwd); shift
 tests_dir=$(cd "$case_dir/../.." && pwd)
 name=$(basename "$case_dir")
@@ -69,7 +72,8 @@ if [ -f "$case_dir/dump.txt" ]; then cp "$case_dir/dump.txt" "$work/dump.txt"; f
 if [ -f "$case_dir/dump.from" ]; then cp "$tests_dir/$(cat "$case_dir/dump.from")" "$work/dump.txt"; fi
 if [ -f "$case_dir/charge.before" ]; then cp "$case_dir/charge.before" "$work/charge.txt"; fi
 if [ -f "$case_dir/setup.sh" ]; then
-  (cd "$work" && CASE_DIR="$case_dir" bash "$case_dir/setup.sh") || fail "setup.sh failed"
+  (cd "$work" && CASE_DIR="$case_dir" bounded 10 "FAIL $name: setup.sh" bash "$case_dir/setup.sh") ||
+    { [ $? = 124 ] && exit 1; fail "setup.sh failed"; }
 fi
 
 args=()
@@ -97,15 +101,18 @@ limits=(-v "$limit")
 [ -f "$case_dir/file_size_limit" ] && limits+=(-f "$(cat "$case_dir/file_size_limit")")
 out_file=$work.out
 if [ -f "$case_dir/stdout_full" ]; then out_file=/dev/full; : >"$work.out"; fi
-timed=()
-[ -f "$case_dir/time_limit" ] && timed=(timeout -k 5 "$(cat "$case_dir/time_limit")")
+# 20 s, or the case's own limit (a run that would never end without the guard it tests).
+seconds=20
+[ -f "$case_dir/time_limit" ] && seconds=$(cat "$case_dir/time_limit")
+seconds=$(limit "$seconds")
+start=$SECONDS
 if [ -f "$case_dir/stdin_closed" ]; then
-  (cd "$work" && ulimit "${limits[@]}" && exec "${timed[@]}" "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
+  (cd "$work" && ulimit "${limits[@]}" && exec timeout -k 2 "$seconds" "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
 else
-  (cd "$work" && ulimit "${limits[@]}" && exec "${timed[@]}" "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
+  (cd "$work" && ulimit "${limits[@]}" && exec timeout -k 2 "$seconds" "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
 fi
 status=$?
-[ "${#timed[@]}" -gt 0 ] && [ "$status" = 124 ] && fail "still running after $(cat "$case_dir/time_limit") s"
+ran_out "$status" "$start" "$seconds" && fail "the program still running after $seconds s"
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$bin" "$work.out" "$work.err"' EXIT
 
 # Console text as a Linux console shows it: CR LF line ends (a Windows build) read as LF, and
@@ -157,7 +164,7 @@ rm -f "$work.diff"
 [ "$status" = "$want_status" ] || { echo "exit status $status, expected $want_status"; ok=0; }
 
 if [ -f "$case_dir/after.sh" ]; then
-  (cd "$work" && CASE_DIR="$case_dir" bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
+  (cd "$work" && CASE_DIR="$case_dir" bounded 15 "after.sh" bash "$case_dir/after.sh") || { echo "after.sh failed"; ok=0; }
 else
   expect=""
   if [ -f "$case_dir/charge.txt" ]; then expect="$case_dir/charge.txt"

@@ -4,9 +4,11 @@
 # diagnostic and status 38, after the table was written in full.
 #
 # usage: stdout_without_reader.sh COMMAND...   (COMMAND: the executable, after an emulator if any)
+# The run is stopped after 20 s (tests/e2e/bounded.sh).
 # Exit status: 0 passed, 1 failed.
 set -u
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+. "$tests_dir/e2e/bounded.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/chgpipe.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL stdout without a reader: $*"; exit 1; }
@@ -18,9 +20,12 @@ cd "$work" || fail "no folder"
 # closed, so that no reader is left before the run starts.
 mkfifo out.pipe
 exec 3<>out.pipe 4>out.pipe 3<&-
-"$@" <"$case_dir/stdin" >&4 2>console.err
+seconds=$(limit 20)
+start=$SECONDS
+timeout -k 2 "$seconds" "$@" <"$case_dir/stdin" >&4 2>console.err
 status=$?
 exec 4>&-
+ran_out "$status" "$start" "$seconds" && fail "the program still running after $seconds s"
 
 [ "$status" = 38 ] || fail "exit status $status, expected 38"
 want='chgio: severe (38): error during write, unit -1, file /proc/[0-9]*/fd/1'

@@ -36,6 +36,8 @@ fi
 sig=$1; shift
 nohup=""
 if [ "$sig" = nohup ]; then nohup=1; sig=TERM; fi
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+. "$tests_dir/e2e/bounded.sh"
 work=$(mktemp -d "$STOP_DIR/chgstop.XXXXXX")
 pid=""
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -64,7 +66,8 @@ pid=$!
 # Stopped once the table passes 4 MiB: looked at without a pause, as the table grows by
 # gigabytes a second.
 size=0
-while [ "$SECONDS" -lt 60 ]; do
+end=$((SECONDS + $(limit 30)))
+while [ "$SECONDS" -lt "$end" ]; do
   size=$(stat -c %s charge.txt 2>/dev/null || echo 0)
   [ "$size" -ge $((4 << 20)) ] && break
   kill -0 "$pid" 2>/dev/null || break
@@ -73,9 +76,11 @@ done
 # An ignored signal is dropped as it is sent: the SIGTERM is the one that comes.
 [ -n "$nohup" ] && kill -HUP "$pid"
 kill -"$sig" "$pid"
-wait "$pid" 2>/dev/null
+# A stop ends the run at once: the table is cut and the signal raised again.
+wait_bounded "$pid" 10 "FAIL $what: the program still running @S@ s after SIG$sig"
 status=$?
 pid=""
+[ "$status" = 124 ] && exit 1
 
 want=$((128 + $(kill -l "$sig")))
 [ "$status" = "$want" ] || fail "exit status $status, expected $want (the signal came as the table held $size bytes)"

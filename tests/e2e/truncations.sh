@@ -5,8 +5,11 @@
 # give the whole table.
 #
 # usage: truncations.sh COMMAND...   (the executable, after an emulator if any)
+# Each run is stopped after 20 s (tests/e2e/bounded.sh); the first that is ends the sweep.
 set -u
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+. "$tests_dir/e2e/bounded.sh"
+seconds=$(limit 20)
 work=$(mktemp -d "${TMPDIR:-/tmp}/chgcut.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -18,8 +21,13 @@ check_cut() {  # check_cut DUMP GOLDEN BYTES
   rm -rf "$dir"; mkdir -p "$dir"
   head -c "$3" "$1" >"$dir/dump.txt"
   printf '%s\n' "$before" >"$dir/charge.txt"
-  (cd "$dir" && printf '\n\n\n\n' | "${cmd[@]}" >out 2>err)
+  local start=$SECONDS
+  (cd "$dir" && printf '\n\n\n\n' | timeout -k 2 "$seconds" "${cmd[@]}" >out 2>err)
   local status=$? why=""
+  if ran_out "$status" "$start" "$seconds"; then
+    echo "FAIL $(basename "$(dirname "$1")") cut at $3 bytes: the program still running after $seconds s"
+    exit 1
+  fi
   local lines; lines=$(wc -l <"$dir/err")
   if [ "$status" = 0 ]; then
     [ "$lines" = 0 ] || why="a diagnostic on success"
