@@ -174,14 +174,13 @@ check_test() {
   has rpmlint || lack "rpmlint" rpmlint
   has gmx || lack "gmx (GROMACS)" gromacs
   has git || lack "git" git
-  # The Python module, for the system's python3, and its tests; gmx for read_tpr's (GROMACS:
-  # about 66 MB to download, 320 MB installed, most of it its data files).
+  # The Python module, for the system's python3, and its tests (gmx, above, for read_tpr's and
+  # the FIFO recipe's: GROMACS is about 66 MB to download, 320 MB installed, most of it data).
   /usr/bin/python3 -c 'import numpy, pybind11, pytest, sysconfig, os, sys
 sys.exit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))' 2>/dev/null &&
     [ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ] ||
     lack "Python 3 with its headers, NumPy, pybind11 and pytest" python3-dev python3-numpy \
       python3-pybind11 pybind11-dev python3-pytest
-  has gmx || lack "gmx (GROMACS)" gromacs
 }
 
 check() {
