@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <new>
 
-#include "os/console.hpp"
 #include "common/fatal.hpp"
+#include "os/console.hpp"
 #include "os/sysio.hpp"
 #include "output/charge_writer.hpp"
 #include "stages/dump_reader.hpp"

@@ -60,7 +60,8 @@ read_result read_dump(const dump_input& in) noexcept {
   return failed;
 }
 
-outcome write_table(const molecule_list& ml, const type_table& tt, const std::string& path) noexcept {
+outcome write_table(const molecule_list& ml, const type_table& tt,
+                    const std::string& path) noexcept {
   outcome how;
   run_kept(how, [&](console& con) { write_charge_table(con, ml, tt, path.c_str()); });
   return how;

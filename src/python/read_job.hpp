@@ -30,6 +30,7 @@ struct read_result {
 read_result read_dump(const dump_input& in) noexcept;
 
 // Writes the table to `path` with the program's writer. Raises nothing.
-outcome write_table(const molecule_list& ml, const type_table& tt, const std::string& path) noexcept;
+outcome write_table(const molecule_list& ml, const type_table& tt,
+                    const std::string& path) noexcept;
 
 }  // namespace chg::python

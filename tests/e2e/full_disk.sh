@@ -20,10 +20,10 @@ sed "s/^\( *#molecules *= *\)2\$/\1$molecules/" "$tests_dir/cases/water_two_mole
   >"$base/dump.txt"
 
 result=77
-for spec in tmpfs:8 xfs:300 btrfs:110; do
-  kind=${spec%:*}
+for fs in tmpfs:8 xfs:300 btrfs:110; do
+  kind=${fs%:*}
   dir=$base/$kind
-  fs_mount "$kind" "$dir" "${spec#*:}" || continue
+  fs_mount "$kind" "$dir" "${fs#*:}" || continue
   ln -s "$base/dump.txt" "$dir/dump.txt"
   # The console's files lie outside the full file system.
   seconds=$(limit 30)

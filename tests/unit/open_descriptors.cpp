@@ -2,11 +2,10 @@
 // descriptors are those that were open before it, or the test fails, naming the ones it left.
 // A listener of every test, registered as the binary starts, so that no test has to ask.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>

@@ -17,8 +17,8 @@
 #include "output/charge_writer.hpp"
 #include "output/type_lines.hpp"
 #include "stages/dump_reader.hpp"
-#include "text/fifo_source.hpp"
 #include "test_util.hpp"
+#include "text/fifo_source.hpp"
 
 namespace chg {
 namespace {
@@ -312,9 +312,9 @@ TEST(TypeCharges, RoomIsForTheChargesThereAre) {
         std::optional<twin::piece_stream> pieces;
         if (streamed) pieces.emplace(dump);
         dump_cursor c =
-            streamed ? dump_cursor(text_source(fifo_source::from_open(pieces->reading_end(), "mem"),
-                                               "mem"),
-                                   block)
+            streamed ? dump_cursor(
+                           text_source(fifo_source::from_open(pieces->reading_end(), "mem"), "mem"),
+                           block)
                      : test::held_dump(dump, "mem", block);
         test::fake_console fc;
         molecule_list ml = read_molecule_list(c, fc.con);

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "../plain/counted_source.hpp"
-#include "os/console.hpp"
 #include "common/fatal.hpp"
+#include "os/console.hpp"
 #include "text/cursor.hpp"
 
 namespace chg::test {

@@ -204,8 +204,7 @@ TEST(TextSource, StreamKeptInMemoryUpToTheBoundExactly) {
         text_source src(fifo_source::from_open(pieces.reading_end(), "/w/dump.txt", bound),
                         "/w/dump.txt");
         for (int pass = 0; pass < 2; ++pass) {
-          const std::size_t got =
-              read_through(src, std::size_t{1} << 18, bytes.size() + 1).size();
+          const std::size_t got = read_through(src, std::size_t{1} << 18, bytes.size() + 1).size();
           if (got != bytes.size()) ADD_FAILURE() << "read " << got << " of " << bytes.size();
         }
       });

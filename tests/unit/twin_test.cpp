@@ -25,7 +25,8 @@ const std::size_t sweep[] = {1, 2, 3, 7, 64, 4096, dump_block};
 // read back from the temporary file), or a little (the file takes over inside the dump). The
 // smallest blocks keep all: read back from the file a byte at a time, a real dump takes
 // seconds.
-const std::size_t kept[] = {stream_memory_bytes, stream_memory_bytes, stream_memory_bytes, 0, 4097, 0, 4097};
+const std::size_t kept[] = {
+    stream_memory_bytes, stream_memory_bytes, stream_memory_bytes, 0, 4097, 0, 4097};
 static_assert(std::size(kept) == std::size(sweep));
 
 // Every run of the sweep, from memory and as a stream, into the test's log; the real dumps
