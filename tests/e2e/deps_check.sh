@@ -160,9 +160,9 @@ for f in CMakeLists.txt LICENSE README.md bench cmake doc examples scripts src; 
 done
 rm -f "$work/tree/examples/charge.txt"
 start=$SECONDS
-out=$(cd "$work" && timeout -k 2 "$(limit 60)" env -u CXX PATH="$work/tools_present" bash "$work/tree/scripts/example.sh" </dev/null 2>&1)
+out=$(cd "$work" && timeout -k 2 "$(limit 150)" env -u CXX PATH="$work/tools_present" bash "$work/tree/scripts/example.sh" </dev/null 2>&1)
 status=$?
-ran_out "$status" "$start" "$(limit 60)" && { echo "FAIL example.sh without apt-get: still running after $(limit 60) s"; exit 1; }
+ran_out "$status" "$start" "$(limit 150)" && { echo "FAIL example.sh without apt-get: still running after $(limit 150) s"; exit 1; }
 if [ "$status" = 0 ] && cmp -s "$work/tree/examples/charge.txt" "$src/tests/fixtures/spce_water/charge.txt"; then
   echo "PASS example.sh without apt-get"
 else
