@@ -167,8 +167,12 @@ TEST(OutputFile, RoomReservedAStepAhead) {
     ASSERT_LE(disk, size + room_step) << "after " << mib << " MiB";
   }
   f.close();
+  // No room is left past the end: what is on disk is the table's blocks, and at most the one
+  // block of an extent index that ext4 counts with the file's own when the writes and the
+  // reservations left it in more than four extents.
   const auto [size, disk] = on_disk();
-  EXPECT_EQ(disk, size);
+  EXPECT_GE(disk, size);
+  EXPECT_LE(disk, size + 4096);
 }
 #endif
 
