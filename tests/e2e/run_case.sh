@@ -105,14 +105,21 @@ if [ -f "$case_dir/stdout_full" ]; then out_file=/dev/full; : >"$work.out"; fi
 seconds=20
 [ -f "$case_dir/time_limit" ] && seconds=$(cat "$case_dir/time_limit")
 seconds=$(limit "$seconds")
-start=$SECONDS
-if [ -f "$case_dir/stdin_closed" ]; then
-  (cd "$work" && ulimit "${limits[@]}" && exec timeout -k 2 "$seconds" "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
-else
-  (cd "$work" && ulimit "${limits[@]}" && exec timeout -k 2 "$seconds" "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
-fi
-status=$?
-ran_out "$status" "$start" "$seconds" && fail "the program still running after $seconds s"
+# Wine now and then fails to start a program: status 1, and nothing written (its loader's own
+# lines are off with WINEDEBUG=-all). The program writes its banner before anything else and
+# never ends with 1, so such a run is one that never ran: it is made again, twice at most.
+for try in 1 2 3; do
+  start=$SECONDS
+  if [ -f "$case_dir/stdin_closed" ]; then
+    (cd "$work" && ulimit "${limits[@]}" && exec timeout -k 2 "$seconds" "${runner[@]}" "$@" "${args[@]}" <&- >"$out_file" 2>"$work.err")
+  else
+    (cd "$work" && ulimit "${limits[@]}" && exec timeout -k 2 "$seconds" "${runner[@]}" "$@" "${args[@]}" <"$stdin_file" >"$out_file" 2>"$work.err")
+  fi
+  status=$?
+  ran_out "$status" "$start" "$seconds" && fail "the program still running after $seconds s"
+  { [ -n "$windows" ] && [ "$status" = 1 ] && [ ! -s "$out_file" ] && [ ! -s "$work.err" ]; } || break
+  echo "Wine did not start the program (status 1, no output: run $try); run again"
+done
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work" "$bin" "$work.out" "$work.err"' EXIT
 
 # Console text as a Linux console shows it: CR LF line ends (a Windows build) read as LF, and

@@ -21,13 +21,21 @@ check_cut() {  # check_cut DUMP GOLDEN BYTES
   rm -rf "$dir"; mkdir -p "$dir"
   head -c "$3" "$1" >"$dir/dump.txt"
   printf '%s\n' "$before" >"$dir/charge.txt"
-  local start=$SECONDS
-  (cd "$dir" && printf '\n\n\n\n' | timeout -k 2 "$seconds" "${cmd[@]}" >out 2>err)
-  local status=$? why=""
-  if ran_out "$status" "$start" "$seconds"; then
-    echo "FAIL $(basename "$(dirname "$1")") cut at $3 bytes: the program still running after $seconds s"
-    exit 1
-  fi
+  local start status why="" try
+  # Wine now and then fails to start a program: status 1, and nothing written (its loader's own
+  # lines are off with WINEDEBUG=-all). The program writes its banner before anything else and
+  # never ends with 1, so such a run is one that never ran: it is made again, twice at most.
+  for try in 1 2 3; do
+    start=$SECONDS
+    (cd "$dir" && printf '\n\n\n\n' | timeout -k 2 "$seconds" "${cmd[@]}" >out 2>err)
+    status=$?
+    if ran_out "$status" "$start" "$seconds"; then
+      echo "FAIL $(basename "$(dirname "$1")") cut at $3 bytes: the program still running after $seconds s"
+      exit 1
+    fi
+    { [ -n "$wine" ] && [ "$status" = 1 ] && [ ! -s "$dir/out" ] && [ ! -s "$dir/err" ]; } || break
+    echo "Wine did not start the program on the cut at $3 bytes (status 1, no output: run $try); run again"
+  done
   local lines; lines=$(wc -l <"$dir/err")
   if [ "$status" = 0 ]; then
     [ "$lines" = 0 ] || why="a diagnostic on success"
@@ -47,6 +55,8 @@ check_cut() {  # check_cut DUMP GOLDEN BYTES
 }
 
 cmd=("$@")
+wine=""
+case $(basename "$1") in wine*) wine=1 ;; esac
 for name in spce_water split_blocks; do
   dump=$tests_dir/fixtures/$name/dump.txt
   golden=$tests_dir/fixtures/$name/charge.txt
