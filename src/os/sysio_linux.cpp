@@ -35,7 +35,10 @@ int reopen_emptied(const char* name, int fd) {
   struct stat was;
   struct stat now;
   if (fstat(fd, &was) != 0 || !S_ISREG(was.st_mode)) return -1;
-  const int again = retry([&] { return open(name, O_WRONLY | O_CLOEXEC); });
+  // Without waiting, as the first open: a FIFO put in the table's place meanwhile would hold a
+  // plain open until a reader came (and is then refused below). On a regular file the flag
+  // changes nothing.
+  const int again = retry([&] { return open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC); });
   if (again < 0) return -1;
   // The same file, not one put in its place since the first open.
   if (fstat(again, &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino) {
