@@ -26,7 +26,9 @@
 # against the floor of the same `dd` write of the table's size into that folder alone, both
 # into a fresh file and over the last run's: there a program that reserves the table's room
 # before it writes can beat a plain write, and on ext4, xfs and btrfs L1 and L3 must; on tmpfs
-# L3 must come within 1.1 of it.
+# L3 must come within 1.1 of it. Beside them, the run with /dev/null as its table: the time the
+# one thread spends making the lines, which no way of writing takes off, since the thread makes
+# them and then copies them.
 # The third table: the user's whole job, from the run-input file to the table: the dump command
 # into dump.txt and then chgextract, against the dump command into a FIFO named dump.txt in the
 # background, with chgextract reading it at once (the job ends when both have ended). Both
@@ -141,16 +143,21 @@ for level in $levels; do
 done
 
 # disk_level LEVEL WORK: RUNS rounds in WORK, each a run of chgextract into a fresh folder and
-# a second one over the table the first left, and the same two `dd` writes of the table's size
-# beside them; one line a round in WORK.times, microseconds of the four. Each first write starts
-# from a synced disk, the table's and dd's alike, so that the write-back of one run does not fall
-# into the next.
+# a second one over the table the first left, the same two `dd` writes of the table's size
+# beside them, and a run whose charge.txt is /dev/null: the making of the lines with no copy
+# into any file, which one thread spends besides the file system's copy, whatever it writes to;
+# one line a round in WORK.times, microseconds of the five. Each first write starts from a
+# synced disk, the table's and dd's alike, so that the write-back of one run does not fall into
+# the next.
 disk_level() {
   local dir=$inputs/$1 work=$2 table
   table=$(value charge_bytes "$dir/info.now")
   rm -rf "$work"; mkdir -p "$work"
   ln -s "$dir/dump.txt" "$work/dump.txt"
   echo >"$work/enter"
+  mkdir "$work/null"
+  ln -s "$dir/dump.txt" "$work/null/dump.txt"
+  ln -s /dev/null "$work/null/charge.txt"
   cd "$work"
   "$bin" <enter >/dev/null  # warm up
   : >"$work.times"
@@ -167,7 +174,11 @@ disk_level() {
     t3=$(now)
     dd if=/dev/zero of=floor.out bs=1M count="$table" iflag=count_bytes 2>/dev/null
     t4=$(now)
-    echo "$((t1 - t0)) $((t3 - t2b)) $((t2 - t1)) $((t4 - t3))" >>"$work.times"
+    cd null
+    "$bin" <../enter >/dev/null
+    t5=$(now)
+    cd ..
+    echo "$((t1 - t0)) $((t3 - t2b)) $((t2 - t1)) $((t4 - t3)) $((t5 - t4))" >>"$work.times"
   done
   cd "$root"
   [ "$(stat -c %s "$work/charge.txt")" = "$table" ] || { echo "$1: charge.txt has the wrong size" >&2; exit 1; }
@@ -185,9 +196,10 @@ trap 'fs_unmount_all' EXIT
 for kind in tmpfs xfs btrfs; do
   fs_mount "$kind" "$fs_base/$kind" 6144 && disk_dirs+=("$fs_base/$kind")
 done
-printf '\ntables on each file system; floor = dd write of the table in the same folder, into a fresh file and over the last\n'
-printf '%-3s %-6s %12s | %8s %8s %6s | %8s %8s %6s | %6s %6s\n' level fs table_bytes fresh_s dd_s ratio \
-  over_s dd_s ratio target ok
+printf '\ntables on each file system; floor = dd write of the table in the same folder, into a fresh file and over the last;\n'
+printf 'lines = the run with /dev/null as its table, against the fresh floor: where it is near the target, no one thread can meet it\n'
+printf '%-3s %-6s %12s | %8s %8s %6s | %8s %8s %6s | %7s %5s | %6s %6s\n' level fs table_bytes fresh_s dd_s ratio \
+  over_s dd_s ratio lines_s ratio target ok
 for tdir in "${disk_dirs[@]}"; do
   fs=$(stat -f -c %T "$tdir")
   [ "$fs" = ext2/ext3 ] && fs=ext4
@@ -201,10 +213,11 @@ for tdir in "${disk_dirs[@]}"; do
       tmpfs:L3) target=1.1 ;;
     esac
     awk -v l="$level" -v fs="$fs" -v b="$(value charge_bytes "$inputs/$level/info.now")" -v g="$target" \
-        -v t="$(m 1)" -v f="$(m 2)" -v u="$(m 3)" -v o="$(m 4)" 'BEGIN {
+        -v t="$(m 1)" -v f="$(m 2)" -v u="$(m 3)" -v o="$(m 4)" -v n="$(m 5)" 'BEGIN {
       r = t / f; s = u / o
-      printf "%-3s %-6s %12d | %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %6s %6s\n", l, fs, b, t / 1e6,
-        f / 1e6, r, u / 1e6, o / 1e6, s, g, (g == "-") ? "-" : (r <= g && s <= g) ? "yes" : "NO" }'
+      printf "%-3s %-6s %12d | %8.3f %8.3f %6.2f | %8.3f %8.3f %6.2f | %7.3f %5.2f | %6s %6s\n", l, fs, b,
+        t / 1e6, f / 1e6, r, u / 1e6, o / 1e6, s, n / 1e6, n / f, g,
+        (g == "-") ? "-" : (r <= g && s <= g) ? "yes" : "NO" }'
     rm -f "$work.times"
   done
 done
