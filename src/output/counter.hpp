@@ -67,6 +67,21 @@ inline bool past_mol_field(const counter& k) {
   return k.d[counter_width - 1 - mol_width] != ' ';
 }
 
+// The value of byte j (in memory order) of an n-byte word: what adding it steps that byte.
+template <typename Word>
+constexpr Word byte_unit(int j) {
+  constexpr int n = sizeof(Word);
+  return Word{1} << (std::endian::native == std::endian::little ? 8 * j : 8 * (n - 1 - j));
+}
+
+// Byte j (in memory order) of a word.
+template <typename Word>
+char byte_of(Word w, int j) {
+  char b[sizeof w];
+  std::memcpy(b, &w, sizeof w);
+  return b[j];
+}
+
 // The molecule column, all 8 bytes in one word (mol_width): the counter's last 7 tens columns and
 // the units digit `units` in place of the spare byte after them. Built in a register: assembled in
 // memory, it would be loaded right after its bytes were stored. Only for a value of 8 digits
@@ -82,6 +97,38 @@ inline std::uint64_t mol_word(const counter& k, int units) {
   }
 }
 
+// The molecule column's units and tens digits, as mol_word's bytes, and their steps.
+constexpr int mol_units_at = mol_width - 1;
+constexpr int mol_tens_at = mol_width - 2;
+constexpr std::uint64_t mol_unit = byte_unit<std::uint64_t>(mol_units_at);
+constexpr std::uint64_t mol_ten = byte_unit<std::uint64_t>(mol_tens_at);
+
+// Steps the counter `k` and its molecule column `w` (mol_word of it), its units digit kept apart
+// in `units`, in the register: nine steps in ten end in the units and nine carries in ten in the
+// tens, which the column holds. Only the rest carries in the counter, whose bytes are then put
+// back (put_mol_word) and loaded again. For a value that stays within 8 digits.
+inline void step_mol(std::uint64_t& w, int& units, counter& k) {
+  if (++units < 10) {
+    w += mol_unit;
+    return;
+  }
+  units = 0;
+  const char tens = byte_of(w, mol_tens_at);
+  if (tens >= '0' && tens < '9') {
+    w += mol_ten - 9 * mol_unit;
+    return;
+  }
+  std::memcpy(k.d + counter_width - mol_width, &w, mol_width - 1);
+  carry(k);
+  w = mol_word(k, 0);
+}
+
+// Puts the tens kept in the column `w` back into the counter.
+inline void put_mol_word(counter& k, std::uint64_t w, int units) {
+  std::memcpy(k.d + counter_width - mol_width, &w, mol_width - 1);
+  k.units = units;
+}
+
 // The molecule column for the counter's value: asterisks once it needs more than 8 columns.
 inline std::uint64_t mol_field(const counter& k) {
   std::uint64_t w;
@@ -94,36 +141,62 @@ inline std::uint64_t mol_field(const counter& k) {
 }
 
 // The global atom index while lines are written: the counter's text as the two words of the
-// column, and its units digit, in locals that stay in registers. Kept in the counter, they
-// would be loaded again for every line (the stores of the lines may alias it).
+// column, the units digit in the second, in locals that stay in registers. Kept in the counter,
+// they would be loaded again for every line (the stores of the lines may alias it).
 struct atom_index {
   std::uint64_t hi;  // the column's first 8 bytes
-  std::uint32_t lo;  // its last 4: the last tens digits and the spare byte, where the units go
+  std::uint32_t lo;  // its last 4: the last tens digits and the units digit
   int units;
 };
 static_assert(sizeof(atom_index::hi) + sizeof(atom_index::lo) == counter_width);
 
+// The units and tens digits' bytes in `lo`, and their steps.
+constexpr int index_units_at = counter_width - 1 - static_cast<int>(sizeof(atom_index::hi));
+constexpr int index_tens_at = index_units_at - 1;
+constexpr std::uint32_t index_unit = byte_unit<std::uint32_t>(index_units_at);
+constexpr std::uint32_t index_ten = byte_unit<std::uint32_t>(index_tens_at);
+
 inline atom_index load_index(const counter& g) {
   atom_index a;
+  char lo[sizeof a.lo];
   std::memcpy(&a.hi, g.d, sizeof a.hi);
-  std::memcpy(&a.lo, g.d + sizeof a.hi, sizeof a.lo);
+  std::memcpy(lo, g.d + sizeof a.hi, sizeof lo);
+  lo[index_units_at] = static_cast<char>('0' + g.units);
+  std::memcpy(&a.lo, lo, sizeof lo);
   a.units = g.units;
   return a;
 }
 
-// Steps the index; the words are loaded again only when the tens change.
+// Puts the index back into its counter (the units digit in its spare byte too).
+inline void put_back(counter& g, const atom_index& a) {
+  std::memcpy(g.d, &a.hi, sizeof a.hi);
+  std::memcpy(g.d + sizeof a.hi, &a.lo, sizeof a.lo);
+  g.units = a.units;
+}
+
+// Steps the index. Nine carries in ten end in the tens digit, which is stepped in the register;
+// only the rest carries in the counter, whose words are then loaded again: every tenth line, a
+// load of the bytes the carry had just stored stalled.
 inline void step(atom_index& a, counter& g) {
-  if (++a.units < 10) return;
-  g.units = 0;
+  if (++a.units < 10) {
+    a.lo += index_unit;
+    return;
+  }
+  a.units = 0;
+  const char tens = byte_of(a.lo, index_tens_at);
+  if (tens >= '0' && tens < '9') {
+    a.lo += index_ten - 9 * index_unit;
+    return;
+  }
+  put_back(g, a);
   carry(g);
   a = load_index(g);
 }
 
-// The index's 12 columns at `out`, the units digit in the spare byte's place.
+// The index's 12 columns at `out`.
 inline void put_index(char* out, const atom_index& a) {
   std::memcpy(out, &a.hi, sizeof a.hi);
   std::memcpy(out + sizeof a.hi, &a.lo, sizeof a.lo);
-  out[counter_width - 1] = static_cast<char>('0' + a.units);
 }
 
 }  // namespace chg

@@ -123,7 +123,9 @@ TEST(ChargeFormat, OwnRoundingAgainstLibrary) {
 }
 
 // The index counter from a value, stepped: the atom column (12) and the molecule column (8) it
-// shows, through both ways of stepping it. The spare byte holds a mark that must never show.
+// shows, through each way of stepping it: the counter alone, the atom index kept in registers,
+// the molecule column kept in a register. The counter's spare byte holds a mark that must never
+// show.
 TEST(Counter, StepsAndCarries) {
   const struct {
     std::int64_t from;
@@ -136,6 +138,7 @@ TEST(Counter, StepsAndCarries) {
       {8, 1, "           9", "       9"},
       {9, 1, "          10", "      10"},         // the first carry, into a blank
       {19, 1, "          20", "      20"},        // a carry into a digit
+      {89, 1, "          90", "      90"},        // the last carry into the tens alone
       {99, 1, "         100", "     100"},        // a carry through a 9
       {0, 1000000, "     1000000", " 1000000"},   // through every carry up to 7 digits
       {99999998, 1, "    99999999", "99999999"},  // the widest molecule index
@@ -144,33 +147,53 @@ TEST(Counter, StepsAndCarries) {
       {2147483646, 1, "  2147483647", "********"},   // the largest index of a table
       {99999999999, 1, "100000000000", "********"},  // the counter's last carry
   };
-  auto columns = [](counter k, atom_index a) {
+  auto marked = [](std::int64_t v) {
+    counter k = zero_counter();
+    set(k, v);
     k.d[counter_width - 1] = '#';
-    reinterpret_cast<char*>(&a.lo)[sizeof a.lo - 1] = '#';
+    return k;
+  };
+  auto atom_column = [](const atom_index& a) {
     char atom[counter_width];
     put_index(atom, a);
-    std::uint64_t mf = mol_field(k);
-    char mol[sizeof mf];
-    std::memcpy(mol, &mf, sizeof mf);
-    return std::string(atom, sizeof atom) + "|" + std::string(mol, sizeof mol);
+    return std::string(atom, sizeof atom);
+  };
+  auto mol_column = [](std::uint64_t w) {
+    char mol[sizeof w];
+    std::memcpy(mol, &w, sizeof w);
+    return std::string(mol, sizeof mol);
+  };
+  auto columns = [&](const counter& k) {
+    return atom_column(load_index(k)) + "|" + mol_column(mol_field(k));
   };
   test::run_log log;
   for (const auto& cc : cases) {
     const std::string where =
         std::to_string(cc.from) + " and " + std::to_string(cc.steps) + " steps";
     const std::string want = std::string(cc.atom) + "|" + cc.mol;
-    counter k = zero_counter();
-    set(k, cc.from);
+    counter k = marked(cc.from);
     for (int i = 0; i < cc.steps; ++i) step(k);
-    log.add(where + ", counter stepped", test::differ(columns(k, load_index(k)), want));
+    log.add(where + ", counter stepped", test::differ(columns(k), want));
     log.add(where + ", its value", test::differ(value(k), cc.from + cc.steps));
 
-    counter g = zero_counter();
-    set(g, cc.from);
+    counter g = marked(cc.from);
     atom_index a = load_index(g);
     for (int i = 0; i < cc.steps; ++i) step(a, g);
-    g.units = a.units;
-    log.add(where + ", index stepped", test::differ(columns(g, a), want));
+    log.add(where + ", index stepped", test::differ(atom_column(a), std::string(cc.atom)));
+    put_back(g, a);
+    g.d[counter_width - 1] = '#';
+    log.add(where + ", index put back", test::differ(columns(g), want));
+
+    // The molecule column in a register, for the values that stay within its 8 digits.
+    if (cc.from + cc.steps > mol_max) continue;
+    counter m = marked(cc.from);
+    int units = m.units;
+    std::uint64_t w = mol_word(m, units);
+    for (int i = 0; i < cc.steps; ++i) step_mol(w, units, m);
+    log.add(where + ", molecule stepped", test::differ(mol_column(w), std::string(cc.mol)));
+    put_mol_word(m, w, units);
+    m.d[counter_width - 1] = '#';
+    log.add(where + ", molecule put back", test::differ(columns(m), want));
   }
 }
 
