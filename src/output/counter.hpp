@@ -103,6 +103,12 @@ constexpr int mol_tens_at = mol_width - 2;
 constexpr std::uint64_t mol_unit = byte_unit<std::uint64_t>(mol_units_at);
 constexpr std::uint64_t mol_ten = byte_unit<std::uint64_t>(mol_tens_at);
 
+// Puts the tens kept in the column `w` back into the counter.
+inline void put_mol_word(counter& k, std::uint64_t w, int units) {
+  std::memcpy(k.d + counter_width - mol_width, &w, mol_width - 1);
+  k.units = units;
+}
+
 // Steps the counter `k` and its molecule column `w` (mol_word of it), its units digit kept apart
 // in `units`, in the register: nine steps in ten end in the units and nine carries in ten in the
 // tens, which the column holds. Only the rest carries in the counter, whose bytes are then put
@@ -118,15 +124,9 @@ inline void step_mol(std::uint64_t& w, int& units, counter& k) {
     w += mol_ten - 9 * mol_unit;
     return;
   }
-  std::memcpy(k.d + counter_width - mol_width, &w, mol_width - 1);
+  put_mol_word(k, w, 0);
   carry(k);
   w = mol_word(k, 0);
-}
-
-// Puts the tens kept in the column `w` back into the counter.
-inline void put_mol_word(counter& k, std::uint64_t w, int units) {
-  std::memcpy(k.d + counter_width - mol_width, &w, mol_width - 1);
-  k.units = units;
 }
 
 // The molecule column for the counter's value: asterisks once it needs more than 8 columns.
